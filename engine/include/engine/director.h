@@ -1,0 +1,92 @@
+// The director: the running scene, scene replacement under transitions, the visible
+// area and the frame clock.
+//
+// Visible area: fixed-height policy. The design height always fills the frame; the
+// visible width follows the frame's aspect ratio; the visible origin is (0, 0).
+// replaceScene: the new scene is built by the caller before the call; it enters at
+// once and runs (actions, updates) during the transition, while the outgoing scene is
+// frozen and only drawn. When the transition ends the old scene is removed and
+// released. A replace during a running transition first finishes that one.
+// No touch is delivered while a transition runs.
+#pragma once
+
+#include <memory>
+
+#include "engine/geometry.h"
+#include "engine/node.h"
+
+namespace eng {
+
+class Renderer;
+
+enum class TransitionKind {
+    None,
+    RadialClockwise, // the new scene is uncovered by a clockwise sweep
+    CrossFade,       // the old fades out over the new
+    MoveInLeft,      // the new slides in from the left over the old
+    ShrinkOutIn,     // the old shrinks as a rectangle towards the centre
+};
+
+struct Transition {
+    TransitionKind kind = TransitionKind::None;
+    double duration = 0;
+};
+
+class Director {
+public:
+    explicit Director(Size frameSize, Size designSize);
+
+    void setFrameSize(Size frame);
+    void setDesignResolution(Size design);
+    Size frameSize() const { return m_frameSize; }
+    Size designSize() const { return m_designSize; }
+    Size visibleSize() const { return m_visibleSize; }
+    Vec2 visibleOrigin() const { return {0, 0}; }
+    // Frame pixels per design point.
+    float contentScale() const { return m_scale; }
+    // A point of the frame (pixels, y down, as windows report them) in design points.
+    Vec2 frameToDesign(Vec2 pixel) const;
+
+    void runWithScene(std::shared_ptr<Scene> scene);
+    void replaceScene(std::shared_ptr<Scene> scene, Transition transition = {});
+    Scene* runningScene() const { return m_running.get(); }
+    // The scene a running transition is leaving, or null.
+    Scene* outgoingScene() const { return m_outgoing.get(); }
+    bool isInTransition() const { return m_outgoing != nullptr; }
+    const Transition& transition() const { return m_transition; }
+    // 0..1 through the running transition.
+    float transitionProgress() const;
+
+    // The frame clock: stopped in the background; ended when the game asks to quit.
+    void stopAnimation() { m_clockRunning = false; }
+    void startAnimation() { m_clockRunning = true; }
+    bool isAnimating() const { return m_clockRunning; }
+    void end() { m_ended = true; }
+    bool hasEnded() const { return m_ended; }
+    void setDisplayStats(bool on) { m_displayStats = on; }
+    bool displayStats() const { return m_displayStats; }
+
+    // Engine side: advance a running transition by one frame.
+    void stepTransition(double dt);
+    void draw(Renderer& renderer);
+    // Removes the scenes (engine shutdown).
+    void shutdown();
+
+private:
+    void finishTransition();
+    void recomputeVisible();
+
+    Size m_frameSize;
+    Size m_designSize;
+    Size m_visibleSize;
+    float m_scale = 1;
+    std::shared_ptr<Scene> m_running;
+    std::shared_ptr<Scene> m_outgoing;
+    Transition m_transition;
+    double m_transitionElapsed = 0;
+    bool m_clockRunning = true;
+    bool m_ended = false;
+    bool m_displayStats = false;
+};
+
+} // namespace eng

@@ -1,0 +1,39 @@
+// Resource lookup. Names are relative to the search paths, tried in order; a path
+// added later is tried later. Missing resources are reported once each: a log line
+// with the name and an entry in missing(), which tests and the driver read.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileSystem {
+public:
+    // Relative search paths are taken from this root (default: the working directory).
+    void setRoot(std::string root) { m_root = std::move(root); }
+    const std::string& root() const { return m_root; }
+    void addSearchPath(const std::string& path);
+    const std::vector<std::string>& searchPaths() const { return m_searchPaths; }
+
+    // The full path of an existing file, or empty.
+    std::string fullPath(const std::string& name) const;
+    bool exists(const std::string& name) const { return !fullPath(name).empty(); }
+    std::optional<std::string> readText(const std::string& name) const;
+    // A sound named "x.mp3" may be carried as "x.ogg" or "x.wav".
+    std::string soundPath(const std::string& name) const;
+
+    // kind: "picture", "sheet", "frame", "sound", "font", ...
+    void reportMissing(const std::string& kind, const std::string& name);
+    std::vector<std::string> missing() const;
+
+private:
+    std::string m_root = ".";
+    std::vector<std::string> m_searchPaths;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_missing; // "kind:name", first report order
+};
+
+} // namespace eng

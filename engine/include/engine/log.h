@@ -1,0 +1,31 @@
+// The debug log: printf-style lines kept in memory (tests and the driver read them)
+// and echoed to stderr when echo is on. Owned by the engine context.
+#pragma once
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Log {
+public:
+    void write(const char* tag, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    void writev(const char* tag, const char* fmt, va_list args);
+
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view needle) const;
+    void clear();
+    void setEcho(bool echo) { m_echo = echo; }
+
+private:
+    mutable std::mutex m_mutex; // host callbacks may log from their own thread
+    std::vector<std::string> m_lines;
+    bool m_echo = false;
+};
+
+// Writes to the current engine's log, or to stderr when no engine exists.
+void logLine(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+} // namespace eng

@@ -1,0 +1,57 @@
+// What a backend draws with. The engine walks the running scene and hands the
+// renderer textured quads and text runs in drawing order, already in world space
+// (design points, y up). Scene transitions wrap a scene's drawing in a layer effect.
+#pragma once
+
+#include <string>
+
+#include "engine/geometry.h"
+#include "engine/node.h"
+
+namespace eng {
+
+class Texture;
+
+struct QuadDraw {
+    const Texture* texture = nullptr;
+    Rect source;           // pixels in the texture (y down, as image rows are stored)
+    bool sourceRotated = false; // the sheet stores the picture turned 90 degrees clockwise
+    Affine toWorld;        // maps the quad's local box (0,0)-(size) to world points (flip included)
+    Size size;             // local box size in points
+    float opacity = 1;     // 0..1
+    Node::Color color;
+};
+
+struct TextDraw {
+    std::string font;      // resolved font file, empty when missing
+    float fontSize = 12;
+    std::string text;
+    Affine toWorld;
+    Size size;
+    int align = 0;         // 0 left, 1 centre, 2 right
+    float opacity = 1;
+    Node::Color color;
+    bool outline = false;
+    Node::Color outlineColor;
+    float outlineWidth = 0;
+    bool shadow = false;
+    Node::Color shadowColor;
+    Vec2 shadowOffset;
+};
+
+enum class LayerEffect { None, Alpha, OffsetX, RadialClockwise, ShrinkRect };
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void beginFrame(Size visible) = 0;
+    virtual void drawQuad(const QuadDraw& quad) = 0;
+    virtual void drawText(const TextDraw& text) = 0;
+    // Everything drawn until endLayer is composed with the effect; amount in [0, 1]
+    // (alpha, share of the wipe, or the offset in points for OffsetX).
+    virtual void beginLayer(LayerEffect effect, float amount) = 0;
+    virtual void endLayer() = 0;
+    virtual void endFrame() = 0;
+};
+
+} // namespace eng

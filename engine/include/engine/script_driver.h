@@ -1,0 +1,68 @@
+// The automation driver: runs a text script against the engine, headless, as fast as
+// the machine allows. One command per line; a line starting with '#' is a comment.
+//
+//   frames N                      step N frames
+//   touch down|move|up|cancel ID X Y   one touch change in design points (y up)
+//   tap NAME                      touch down on the node named NAME, one frame, up, one frame
+//   hold NAME / release NAME      the down and the up of a tap, separately
+//   background / foreground       the app leaves / returns to the foreground
+//   dump WHAT                     one line of JSON on standard output (scene, audio,
+//                                 log, missing, and what the game adds)
+//
+// NAME matches a visible node's picture file, frame name, label text or button title;
+// an enabled button wins over other matches, then the front-most node.
+// A bad line stops the run with "line N: reason".
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/geometry.h"
+
+namespace eng {
+
+class Node;
+
+class ScriptDriver {
+public:
+    using Dump = std::function<nlohmann::json()>;
+    // Returns an empty string on success, else the reason.
+    using Command = std::function<std::string(const std::vector<std::string>& args)>;
+
+    ScriptDriver();
+    void addDump(const std::string& what, Dump dump);
+    void addCommand(const std::string& name, Command command);
+    // Called when the app goes to / comes back from the background.
+    void setLifecycle(std::function<void()> background, std::function<void()> foreground);
+
+    // Runs the script; false with error() set on a bad line.
+    bool run(std::istream& script, std::ostream& out);
+    const std::string& error() const { return m_error; }
+
+    // The node a tap on NAME would hit, or null.
+    static Node* findByName(Node* root, const std::string& name);
+    static nlohmann::json dumpNode(const Node& node);
+
+private:
+    std::string execute(const std::vector<std::string>& words, std::ostream& out);
+    std::string touchAt(const std::string& name, bool down);
+
+    std::map<std::string, Dump> m_dumps;
+    std::map<std::string, Command> m_commands;
+    std::function<void()> m_background;
+    std::function<void()> m_foreground;
+    struct Held {
+        int id = 0;
+        Vec2 at;
+    };
+    std::map<std::string, Held> m_held;
+    int m_nextTouchId = 100;
+    std::string m_error;
+};
+
+} // namespace eng

@@ -1,0 +1,89 @@
+// Touches and touch listeners. Locations are in design points, origin bottom-left.
+//
+// Dispatch order for every touch event: first the one-touch listeners (buttons),
+// front-most node first (reverse drawing order); a one-touch listener that claims a
+// touch on began gets that touch's later phases, and when it swallows, no other
+// listener sees the touch. Then the all-touches listeners, front-most first, get the
+// touches of the event that nobody swallowed. Listeners of nodes that are not in the
+// running scene, or whose node or an ancestor is hidden, are skipped.
+// No touch is delivered while a scene transition runs.
+// A listener is owned by its node and dies with it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace eng {
+
+class Node;
+
+enum class TouchPhase { Began = 0, Moved = 1, Ended = 2, Cancelled = 3 };
+
+struct Touch {
+    int id = 0;
+    Vec2 location;
+    Vec2 previousLocation;
+    Vec2 startLocation;
+};
+
+class TouchListener {
+public:
+    enum class Kind { OneByOne, AllAtOnce };
+    explicit TouchListener(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    Node* node() const { return m_node; }
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool e) { m_enabled = e; }
+
+    // One-touch listeners: return true from onBegan to claim the touch.
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+    bool swallow = false;
+
+    // All-touches listeners.
+    std::function<void(const std::vector<Touch>&)> onTouchesBegan;
+    std::function<void(const std::vector<Touch>&)> onTouchesMoved;
+    std::function<void(const std::vector<Touch>&)> onTouchesEnded;
+    std::function<void(const std::vector<Touch>&)> onTouchesCancelled;
+
+private:
+    friend class Node;
+    Kind m_kind;
+    Node* m_node = nullptr; // set when attached; the node owns the listener
+    bool m_enabled = true;
+};
+
+// Queues input from the backend and delivers it during the frame's input phase.
+class EventDispatcher {
+public:
+    // Backend side: one touch change, in design points.
+    void queueTouch(TouchPhase phase, int id, Vec2 location);
+    // Delivers everything queued (the engine calls this once per frame).
+    void deliver(Node* scene, bool blocked);
+    // Touches currently down (for inspection and tests).
+    std::size_t activeTouches() const { return m_down.size(); }
+    // Forgets touches whose listeners are gone (scene replaced).
+    void reset();
+
+private:
+    struct Queued {
+        TouchPhase phase;
+        int id;
+        Vec2 location;
+    };
+    struct Down {
+        Touch touch;
+        std::vector<std::weak_ptr<TouchListener>> claimers; // one-touch listeners that took it
+        bool swallowed = false;
+    };
+    void dispatch(Node* scene, const Queued& q);
+    std::vector<Queued> m_queue;
+    std::vector<Down> m_down;
+};
+
+} // namespace eng

@@ -1,0 +1,366 @@
+#include "engine/actions.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/node.h"
+
+namespace eng {
+
+namespace {
+// Frame time accumulates in steps of 0.025 s, which binary floating point cannot
+// hold exactly; comparisons allow for the rounding of a few thousand additions.
+constexpr double kTimeEpsilon = 1e-7;
+} // namespace
+
+// --- IntervalAction
+
+IntervalAction::IntervalAction(double duration) { initWithDuration(duration); }
+
+bool IntervalAction::initWithDuration(double duration) {
+    m_duration = duration > 0 ? duration : 0;
+    m_elapsed = 0;
+    m_done = false;
+    return true;
+}
+
+void IntervalAction::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    m_elapsed = 0;
+    m_done = false;
+}
+
+double IntervalAction::advance(double dt) {
+    if (m_done) return dt;
+    m_elapsed += dt;
+    if (m_elapsed + kTimeEpsilon >= m_duration) {
+        double leftover = std::max(0.0, m_elapsed - m_duration);
+        m_elapsed = m_duration;
+        m_done = true;
+        update(1.0f);
+        return leftover;
+    }
+    update(static_cast<float>(m_elapsed / m_duration));
+    return 0;
+}
+
+// --- InstantAction
+
+void InstantAction::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    m_done = false;
+}
+
+double InstantAction::advance(double dt) {
+    if (!m_done) {
+        m_done = true;
+        execute();
+    }
+    return dt;
+}
+
+// --- simple interval actions
+
+void MoveTo::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_from = t->position();
+}
+void MoveTo::update(float t) {
+    if (m_target) m_target->setPosition(m_from + (m_to - m_from) * t);
+}
+
+void MoveBy::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_from = t->position();
+}
+void MoveBy::update(float t) {
+    if (m_target) m_target->setPosition(m_from + m_by * t);
+}
+
+void ScaleTo::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_fromX = t->scaleX();
+    m_fromY = t->scaleY();
+}
+void ScaleTo::update(float t) {
+    if (!m_target) return;
+    m_target->setScaleX(m_fromX + (m_toX - m_fromX) * t);
+    m_target->setScaleY(m_fromY + (m_toY - m_fromY) * t);
+}
+
+void FadeTo::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_from = t->opacity();
+}
+void FadeTo::update(float t) {
+    if (m_target) m_target->setOpacity(static_cast<int>(m_from + (m_to - m_from) * t));
+}
+
+void RotateBy::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_from = t->rotation();
+}
+void RotateBy::update(float t) {
+    if (m_target) m_target->setRotation(m_from + m_by * t);
+}
+
+namespace {
+float bezierAt(float a, float b, float c, float d, float t) {
+    float u = 1 - t;
+    return u * u * u * a + 3 * t * u * u * b + 3 * t * t * u * c + t * t * t * d;
+}
+} // namespace
+
+void BezierBy::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_start = t->position();
+}
+void BezierBy::update(float t) {
+    if (!m_target) return;
+    const BezierConfig& c = m_config;
+    float x = bezierAt(0, c.control1.x, c.control2.x, c.end.x, t);
+    float y = bezierAt(0, c.control1.y, c.control2.y, c.end.y, t);
+    m_target->setPosition(m_start + Vec2{x, y});
+}
+
+void BezierTo::startWithTarget(Node* t) {
+    BezierBy::startWithTarget(t);
+    Vec2 s = t->position();
+    m_config = {m_absolute.control1 - s, m_absolute.control2 - s, m_absolute.end - s};
+}
+
+void Blink::startWithTarget(Node* t) {
+    IntervalAction::startWithTarget(t);
+    m_originalVisible = t->visible();
+}
+void Blink::update(float t) {
+    if (!m_target || m_times <= 0) return;
+    if (t >= 1.0f) {
+        m_target->setVisible(m_originalVisible);
+        return;
+    }
+    float slice = 1.0f / static_cast<float>(m_times);
+    float m = std::fmod(t, slice);
+    m_target->setVisible(m > slice / 2);
+}
+void Blink::stop() {
+    if (m_target) m_target->setVisible(m_originalVisible);
+    IntervalAction::stop();
+}
+
+// --- Sequence
+
+void Sequence::startWithTarget(Node* t) {
+    Action::startWithTarget(t);
+    m_index = 0;
+    m_currentStarted = false;
+}
+
+double Sequence::advance(double dt) {
+    while (m_index < m_actions.size()) {
+        Action& a = *m_actions[m_index];
+        if (!m_currentStarted) {
+            a.startWithTarget(m_target);
+            m_currentStarted = true;
+        }
+        dt = a.advance(dt);
+        if (!a.isDone()) return 0;
+        a.stop();
+        ++m_index;
+        m_currentStarted = false;
+    }
+    return dt;
+}
+
+double Sequence::duration() const {
+    double d = 0;
+    for (const auto& a : m_actions) {
+        if (a->duration() < 0) return -1;
+        d += a->duration();
+    }
+    return d;
+}
+
+ActionPtr Sequence::clone() const {
+    std::vector<ActionPtr> copies;
+    for (const auto& a : m_actions) copies.push_back(a->clone());
+    return std::make_shared<Sequence>(std::move(copies));
+}
+
+// --- Spawn
+
+void Spawn::startWithTarget(Node* t) {
+    Action::startWithTarget(t);
+    for (auto& a : m_actions) a->startWithTarget(t);
+}
+
+double Spawn::advance(double dt) {
+    double leftover = dt;
+    for (auto& a : m_actions) {
+        if (a->isDone()) continue;
+        double l = a->advance(dt);
+        if (a->isDone()) {
+            a->stop();
+            leftover = std::min(leftover, l);
+        } else {
+            leftover = 0;
+        }
+    }
+    return isDone() ? leftover : 0;
+}
+
+bool Spawn::isDone() const {
+    return std::all_of(m_actions.begin(), m_actions.end(), [](const ActionPtr& a) { return a->isDone(); });
+}
+
+double Spawn::duration() const {
+    double d = 0;
+    for (const auto& a : m_actions) {
+        if (a->duration() < 0) return -1;
+        d = std::max(d, a->duration());
+    }
+    return d;
+}
+
+ActionPtr Spawn::clone() const {
+    std::vector<ActionPtr> copies;
+    for (const auto& a : m_actions) copies.push_back(a->clone());
+    return std::make_shared<Spawn>(std::move(copies));
+}
+
+// --- Repeat
+
+void Repeat::startWithTarget(Node* t) {
+    Action::startWithTarget(t);
+    m_count = 0;
+    m_current = m_prototype->clone();
+    m_current->startWithTarget(t);
+}
+
+double Repeat::advance(double dt) {
+    // An endless repeat of something that takes no time would spin for ever in one
+    // step; such a cycle runs once per step instead.
+    while (!isDone()) {
+        double before = dt;
+        dt = m_current->advance(dt);
+        if (!m_current->isDone()) return 0;
+        m_current->stop();
+        ++m_count;
+        if (isDone()) return dt;
+        m_current = m_prototype->clone();
+        m_current->startWithTarget(m_target);
+        if (m_prototype->duration() <= 0 && dt >= before) return 0;
+    }
+    return dt;
+}
+
+double Repeat::duration() const {
+    if (m_times < 0 || m_prototype->duration() < 0) return -1;
+    return m_prototype->duration() * m_times;
+}
+
+// --- instant node actions
+
+void Show::execute() {
+    if (target()) target()->setVisible(true);
+}
+void Hide::execute() {
+    if (target()) target()->setVisible(false);
+}
+void RemoveSelf::execute() {
+    if (target()) target()->removeFromParent();
+}
+
+// --- ActionManager
+
+Action* ActionManager::add(ActionPtr action, std::shared_ptr<Node> target, bool paused) {
+    assert(action && "runAction with no action");
+    assert(target && "runAction with no target");
+    Action* raw = action.get();
+    m_entries.push_back(Entry{std::move(action), std::move(target), paused, false, false});
+    return raw;
+}
+
+void ActionManager::removeAllFromTarget(const Node* target) {
+    for (auto& e : m_entries)
+        if (!e.dead && e.target.get() == target) e.dead = true;
+    if (!m_stepping) compact();
+}
+
+void ActionManager::remove(Action* action) {
+    for (auto& e : m_entries)
+        if (!e.dead && e.action.get() == action) e.dead = true;
+    if (!m_stepping) compact();
+}
+
+void ActionManager::removeByTag(const Node* target, int tag) {
+    for (auto& e : m_entries) {
+        if (!e.dead && e.target.get() == target && e.action->tag() == tag) {
+            e.dead = true;
+            break;
+        }
+    }
+    if (!m_stepping) compact();
+}
+
+Action* ActionManager::byTag(const Node* target, int tag) const {
+    for (const auto& e : m_entries)
+        if (!e.dead && e.target.get() == target && e.action->tag() == tag) return e.action.get();
+    return nullptr;
+}
+
+int ActionManager::countForTarget(const Node* target) const {
+    int n = 0;
+    for (const auto& e : m_entries)
+        if (!e.dead && e.target.get() == target) ++n;
+    return n;
+}
+
+void ActionManager::pauseTarget(const Node* target) {
+    for (auto& e : m_entries)
+        if (e.target.get() == target) e.paused = true;
+}
+
+void ActionManager::resumeTarget(const Node* target) {
+    for (auto& e : m_entries)
+        if (e.target.get() == target) e.paused = false;
+}
+
+void ActionManager::step(double dt) {
+    m_stepping = true;
+    // Entries appended by callbacks during this walk wait for the next step. Index
+    // access, since push_back may reallocate while a callback runs.
+    const std::size_t count = m_entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_entries[i].dead || m_entries[i].paused) continue;
+        ActionPtr action = m_entries[i].action; // a callback may stop it mid-step
+        std::shared_ptr<Node> target = m_entries[i].target;
+        if (!m_entries[i].started) {
+            m_entries[i].started = true;
+            action->startWithTarget(target.get());
+        }
+        action->advance(dt);
+        if (action->isDone() && !m_entries[i].dead) {
+            m_entries[i].dead = true;
+            action->stop();
+        }
+    }
+    m_stepping = false;
+    compact();
+}
+
+void ActionManager::compact() {
+    if (m_stepping) return;
+    // Releasing targets can destroy nodes whose destructors call back in here.
+    std::vector<Entry> dead;
+    auto it = std::stable_partition(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; });
+    dead.assign(std::make_move_iterator(it), std::make_move_iterator(m_entries.end()));
+    m_entries.erase(it, m_entries.end());
+}
+
+std::size_t ActionManager::size() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; }));
+}
+
+} // namespace eng

@@ -1,0 +1,72 @@
+#include "engine/file_system.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/log.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+void FileSystem::addSearchPath(const std::string& path) {
+    fs::path p(path);
+    std::string full = p.is_absolute() ? p.string() : (fs::path(m_root) / p).string();
+    for (const auto& existing : m_searchPaths)
+        if (existing == full) return;
+    m_searchPaths.push_back(full);
+}
+
+std::string FileSystem::fullPath(const std::string& name) const {
+    if (name.empty()) return {};
+    std::error_code ec;
+    fs::path p(name);
+    if (p.is_absolute()) return fs::is_regular_file(p, ec) ? name : std::string();
+    for (const auto& dir : m_searchPaths) {
+        fs::path candidate = fs::path(dir) / p;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    fs::path candidate = fs::path(m_root) / p;
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    return {};
+}
+
+std::optional<std::string> FileSystem::readText(const std::string& name) const {
+    std::string path = fullPath(name);
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string FileSystem::soundPath(const std::string& name) const {
+    std::string p = fullPath(name);
+    if (!p.empty()) return p;
+    fs::path base(name);
+    for (const char* ext : {".ogg", ".wav"}) {
+        p = fullPath(fs::path(base).replace_extension(ext).string());
+        if (!p.empty()) return p;
+    }
+    return {};
+}
+
+void FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+    std::string key = kind + ":" + name;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& m : m_missing)
+            if (m == key) return;
+        m_missing.push_back(key);
+    }
+    logLine("resources", "missing %s \"%s\"", kind.c_str(), name.c_str());
+}
+
+std::vector<std::string> FileSystem::missing() const {
+    std::lock_guard lock(m_mutex);
+    return m_missing;
+}
+
+} // namespace eng

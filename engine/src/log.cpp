@@ -1,0 +1,55 @@
+#include "engine/log.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+
+namespace eng {
+
+void Log::writev(const char* tag, const char* fmt, va_list args) {
+    char buf[1024];
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    std::string line = std::string(tag ? tag : "") + ": " + buf;
+    std::lock_guard lock(m_mutex);
+    if (m_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    m_lines.push_back(std::move(line));
+}
+
+void Log::write(const char* tag, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    writev(tag, fmt, args);
+    va_end(args);
+}
+
+std::vector<std::string> Log::lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool Log::contains(std::string_view needle) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& l : m_lines)
+        if (l.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+void Log::clear() {
+    std::lock_guard lock(m_mutex);
+    m_lines.clear();
+}
+
+void logLine(const char* tag, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    if (Engine::exists()) {
+        Engine::current().log().writev(tag, fmt, args);
+    } else {
+        std::fprintf(stderr, "%s: ", tag);
+        std::vfprintf(stderr, fmt, args);
+        std::fputc('\n', stderr);
+    }
+    va_end(args);
+}
+
+} // namespace eng

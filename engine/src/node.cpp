@@ -1,0 +1,285 @@
+#include "engine/node.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/renderer.h"
+#include "engine/scheduler.h"
+#include "engine/touch.h"
+
+namespace eng {
+
+namespace {
+std::uint64_t nextArrival() {
+    static std::uint64_t counter = 0;
+    return ++counter;
+}
+} // namespace
+
+Rect Affine::applyRect(const Rect& r) const {
+    Vec2 p[4] = {apply({r.minX(), r.minY()}), apply({r.maxX(), r.minY()}), apply({r.minX(), r.maxY()}),
+                 apply({r.maxX(), r.maxY()})};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const Vec2& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+Node::Node() : m_arrival(nextArrival()) {}
+
+Node::~Node() {
+    // Children may outlive us through action references; they must not point back.
+    for (auto& c : m_children) c->m_parent = nullptr;
+    for (auto& l : m_listeners) l->m_node = nullptr;
+}
+
+void Node::addChild(std::shared_ptr<Node> child) {
+    int z = child ? child->m_localZ : 0;
+    addChild(std::move(child), z);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int localZ) {
+    int tag = child ? child->m_tag : -1;
+    addChild(std::move(child), localZ, tag);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
+    assert(child && "addChild with no child");
+    assert(child->m_parent == nullptr && "addChild: the node already has a parent");
+    assert(child.get() != this && "addChild: a node cannot be its own child");
+    if (!child || child->m_parent || child.get() == this) return;
+    child->m_localZ = localZ;
+    child->m_tag = tag;
+    child->m_parent = this;
+    child->m_arrival = nextArrival();
+    Node* raw = child.get();
+    insertSorted(std::move(child));
+    if (m_running) raw->onEnter();
+}
+
+void Node::insertSorted(std::shared_ptr<Node> child) {
+    // Behind every child of lower or equal z: equal z keeps arrival order.
+    auto it = std::upper_bound(m_children.begin(), m_children.end(), child->m_localZ,
+                               [](int z, const std::shared_ptr<Node>& c) { return z < c->m_localZ; });
+    m_children.insert(it, std::move(child));
+}
+
+void Node::setLocalZOrder(int z) {
+    if (!m_parent) {
+        m_localZ = z;
+        return;
+    }
+    if (z == m_localZ) return;
+    auto& siblings = m_parent->m_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+    assert(it != siblings.end());
+    std::shared_ptr<Node> keep = *it;
+    siblings.erase(it);
+    m_localZ = z;
+    m_arrival = nextArrival();
+    m_parent->insertSorted(std::move(keep));
+}
+
+void Node::detachChild(std::size_t index) {
+    std::shared_ptr<Node> child = m_children[index];
+    if (child->m_running) child->onExit();
+    child->cleanup();
+    child->m_parent = nullptr;
+    // onExit may have reordered the list; find the child again.
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it != m_children.end()) m_children.erase(it);
+    if (Engine::exists()) Engine::current().deferRelease(std::move(child));
+}
+
+void Node::removeFromParent() {
+    if (m_parent) m_parent->removeChild(this);
+}
+
+void Node::removeChild(Node* child) {
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i].get() == child) {
+            detachChild(i);
+            return;
+        }
+    }
+}
+
+void Node::removeChildByTag(int tag) {
+    if (Node* c = childByTag(tag)) removeChild(c);
+}
+
+void Node::removeAllChildren() {
+    while (!m_children.empty()) detachChild(m_children.size() - 1);
+}
+
+Node* Node::childByTag(int tag) const {
+    for (const auto& c : m_children)
+        if (c->m_tag == tag) return c.get();
+    return nullptr;
+}
+
+Node* Node::childByName(const std::string& name) const {
+    for (const auto& c : m_children)
+        if (c->m_name == name) return c.get();
+    return nullptr;
+}
+
+void Node::setOpacity(int o) { m_opacity = std::clamp(o, 0, 255); }
+
+Affine Node::nodeToParent() const {
+    // parent <- translate(position) * rotate * scale * translate(-anchor in points)
+    float rad = m_rotation * 3.14159265358979f / 180.0f;
+    float cr = std::cos(rad), sr = std::sin(rad);
+    Vec2 ap{m_anchor.x * m_contentSize.width, m_anchor.y * m_contentSize.height};
+    Affine t;
+    t.a = cr * m_scaleX;
+    t.b = -sr * m_scaleX;
+    t.c = sr * m_scaleY;
+    t.d = cr * m_scaleY;
+    t.tx = m_position.x - (t.a * ap.x + t.c * ap.y);
+    t.ty = m_position.y - (t.b * ap.x + t.d * ap.y);
+    return t;
+}
+
+Affine Node::nodeToWorld() const {
+    Affine t = nodeToParent();
+    for (const Node* p = m_parent; p; p = p->m_parent) t = p->nodeToParent() * t;
+    return t;
+}
+
+Rect Node::boundingBox() const {
+    return nodeToParent().applyRect({0, 0, m_contentSize.width, m_contentSize.height});
+}
+
+bool Node::visibleInTree() const {
+    for (const Node* n = this; n; n = n->m_parent)
+        if (!n->m_visible) return false;
+    return true;
+}
+
+// --- actions
+
+Action* Node::runAction(std::shared_ptr<Action> action) {
+    assert(action && "runAction with no action");
+    return Engine::current().actions().add(std::move(action), shared_from_this(), !m_running);
+}
+
+void Node::stopAllActions() {
+    if (Engine::exists()) Engine::current().actions().removeAllFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    if (action && Engine::exists()) Engine::current().actions().remove(action);
+}
+
+void Node::stopActionByTag(int tag) { Engine::current().actions().removeByTag(this, tag); }
+
+Action* Node::actionByTag(int tag) const { return Engine::current().actions().byTag(this, tag); }
+
+int Node::runningActionCount() const { return Engine::current().actions().countForTarget(this); }
+
+// --- update
+
+void Node::scheduleUpdate() {
+    if (m_updateScheduled) return;
+    m_updateScheduled = true;
+    Engine::current().scheduler().add(shared_from_this(), !m_running);
+}
+
+void Node::unscheduleUpdate() {
+    if (!m_updateScheduled) return;
+    m_updateScheduled = false;
+    if (Engine::exists()) Engine::current().scheduler().remove(this);
+}
+
+// --- scene membership
+
+void Node::onEnter() {
+    m_running = true;
+    if (Engine::exists()) {
+        Engine::current().actions().resumeTarget(this);
+        if (m_updateScheduled) Engine::current().scheduler().setPaused(this, false);
+    }
+    auto snapshot = m_children;
+    for (auto& c : snapshot)
+        if (c->m_parent == this && !c->m_running) c->onEnter();
+}
+
+void Node::onExit() {
+    m_running = false;
+    if (Engine::exists()) {
+        Engine::current().actions().pauseTarget(this);
+        if (m_updateScheduled) Engine::current().scheduler().setPaused(this, true);
+    }
+    auto snapshot = m_children;
+    for (auto& c : snapshot)
+        if (c->m_parent == this && c->m_running) c->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleUpdate();
+    auto snapshot = m_children;
+    for (auto& c : snapshot) c->cleanup();
+}
+
+// --- drawing and inspection
+
+void Node::visit(Renderer& renderer, const Affine& parentToWorld, float parentOpacity) {
+    if (!m_visible) return;
+    Affine toWorld = parentToWorld * nodeToParent();
+    float opacity = parentOpacity * static_cast<float>(m_opacity) / 255.0f;
+    // Children below z 0 are drawn first, then the node, then the rest.
+    auto snapshot = m_children;
+    std::size_t i = 0;
+    for (; i < snapshot.size() && snapshot[i]->m_localZ < 0; ++i) snapshot[i]->visit(renderer, toWorld, opacity);
+    draw(renderer, toWorld, opacity);
+    for (; i < snapshot.size(); ++i) snapshot[i]->visit(renderer, toWorld, opacity);
+}
+
+void Node::describe(nlohmann::json& out) const {
+    out["type"] = typeName();
+    std::string look = lookName();
+    if (!look.empty()) out["file"] = look;
+    if (!m_name.empty()) out["name"] = m_name;
+    out["tag"] = m_tag;
+    out["x"] = m_position.x;
+    out["y"] = m_position.y;
+    Vec2 w = m_parent ? m_parent->convertToWorldSpace(m_position) : m_position;
+    out["wx"] = w.x;
+    out["wy"] = w.y;
+    out["anchor"] = {m_anchor.x, m_anchor.y};
+    out["scale"] = {m_scaleX, m_scaleY};
+    out["z"] = m_localZ;
+    out["visible"] = m_visible;
+    out["opacity"] = m_opacity;
+    out["rotation"] = m_rotation;
+    out["flipX"] = m_flipX;
+    out["size"] = {m_contentSize.width, m_contentSize.height};
+}
+
+void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
+    assert(listener && listener->m_node == nullptr && "a touch listener belongs to one node");
+    listener->m_node = this;
+    m_listeners.push_back(std::move(listener));
+}
+
+Layer::Layer() {
+    if (Engine::exists()) m_contentSize = Engine::current().director().visibleSize();
+}
+
+Scene::Scene() {
+    if (Engine::exists()) m_contentSize = Engine::current().director().visibleSize();
+}
+
+} // namespace eng

@@ -1,0 +1,180 @@
+#include "engine/sprite.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "engine/renderer.h"
+
+namespace eng {
+
+Sprite::Sprite() { m_anchor = {0.5f, 0.5f}; }
+
+std::shared_ptr<Sprite> Sprite::create() { return std::make_shared<Sprite>(); }
+
+std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
+    auto s = std::make_shared<Sprite>();
+    s->setTexture(file);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithSpriteFrameName(const std::string& frameName) {
+    auto s = std::make_shared<Sprite>();
+    s->setSpriteFrame(frameName);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithSpriteFrame(SpriteFramePtr frame) {
+    auto s = std::make_shared<Sprite>();
+    s->setSpriteFrame(std::move(frame));
+    return s;
+}
+
+void Sprite::setTexture(const std::string& file) {
+    setTexture(Engine::current().textures().get(file));
+    m_shownName = file;
+}
+
+void Sprite::setTexture(TexturePtr texture) {
+    m_texture = std::move(texture);
+    m_frame.reset();
+    Size s = m_texture ? m_texture->size() : Size{};
+    m_rect = {0, 0, s.width, s.height};
+    m_shownName = m_texture ? m_texture->name() : std::string();
+    setContentSize(s);
+}
+
+void Sprite::setTextureRect(Rect rect) {
+    m_rect = rect;
+    // A crop of a sheet frame is no longer the frame's trimmed picture.
+    if (m_frame) {
+        auto copy = std::make_shared<SpriteFrame>(*m_frame);
+        copy->rect = rect;
+        copy->offset = {};
+        copy->originalSize = rect.size;
+        m_frame = std::move(copy);
+    }
+    setContentSize(rect.size);
+}
+
+void Sprite::setSpriteFrame(SpriteFramePtr frame) {
+    if (!frame) {
+        m_frame.reset();
+        m_texture.reset();
+        m_rect = {};
+        setContentSize({});
+        return;
+    }
+    m_frame = std::move(frame);
+    m_texture = m_frame->texture;
+    m_rect = m_frame->rect;
+    m_shownName = m_frame->name;
+    setContentSize(m_frame->originalSize);
+}
+
+void Sprite::setSpriteFrame(const std::string& frameName) {
+    SpriteFramePtr f = Engine::current().frames().frameByName(frameName);
+    setSpriteFrame(f);
+    m_shownName = frameName;
+}
+
+void Sprite::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
+    if (!m_texture || m_texture->isPlaceholder() || m_rect.size.width <= 0 || m_rect.size.height <= 0) return;
+    QuadDraw q;
+    q.texture = m_texture.get();
+    q.source = m_rect;
+    q.size = m_rect.size;
+    q.opacity = opacity;
+    q.color = color();
+    // Trimmed frames sit inside the untrimmed box, shifted by the packer's offset.
+    Vec2 at{0, 0};
+    if (m_frame) {
+        q.sourceRotated = m_frame->rotated;
+        at = {(m_contentSize.width - m_rect.size.width) / 2 + m_frame->offset.x,
+              (m_contentSize.height - m_rect.size.height) / 2 + m_frame->offset.y};
+    }
+    Affine local;
+    if (flipX()) {
+        local.a = -1;
+        local.tx = m_contentSize.width - at.x;
+    } else {
+        local.tx = at.x;
+    }
+    local.ty = at.y;
+    q.toWorld = toWorld * local;
+    renderer.drawQuad(q);
+}
+
+void Sprite::describe(nlohmann::json& out) const {
+    Node::describe(out);
+    if (m_texture && !m_frame) out["rect"] = {m_rect.origin.x, m_rect.origin.y, m_rect.size.width, m_rect.size.height};
+}
+
+// --- Animation
+
+std::shared_ptr<Animation> Animation::create(std::vector<SpriteFramePtr> frames, double delay, int loops) {
+    auto a = std::make_shared<Animation>();
+    a->frames = std::move(frames);
+    a->delay = delay;
+    a->loops = loops;
+    return a;
+}
+
+Animate::Animate(std::shared_ptr<Animation> animation)
+    : IntervalAction(0), m_animation(std::move(animation)) {
+    double n = m_animation ? static_cast<double>(m_animation->frames.size()) : 0;
+    double loops = (m_animation && m_animation->loops > 0) ? m_animation->loops : 1;
+    initWithDuration(n * (m_animation ? m_animation->delay : 0) * loops);
+}
+
+double Animate::duration() const { return (m_animation && m_animation->loops < 0) ? -1 : m_duration; }
+
+bool Animate::isDone() const { return (m_animation && m_animation->loops < 0) ? false : m_done; }
+
+void Animate::startWithTarget(Node* target) {
+    IntervalAction::startWithTarget(target);
+    m_shown = -1;
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    m_original = sprite ? sprite->spriteFrame() : nullptr;
+    show(0);
+}
+
+double Animate::advance(double dt) {
+    if (!m_animation || m_animation->frames.empty()) return IntervalAction::advance(dt);
+    if (m_animation->loops >= 0) return IntervalAction::advance(dt);
+    // For ever: elapsed keeps growing; the frame follows it modulo one loop.
+    m_elapsed += dt;
+    double loop = static_cast<double>(m_animation->frames.size()) * m_animation->delay;
+    double inLoop = loop > 0 ? std::fmod(m_elapsed + 1e-7, loop) : 0;
+    show(static_cast<int>(inLoop / m_animation->delay));
+    return 0;
+}
+
+void Animate::update(float) {
+    if (!m_animation || m_animation->frames.empty() || m_animation->delay <= 0) return;
+    int n = static_cast<int>(m_animation->frames.size());
+    // From the elapsed frame time (not t), so the frame boundaries are exact multiples.
+    auto index = static_cast<long>((m_elapsed + 1e-7) / m_animation->delay);
+    int loops = m_animation->loops > 0 ? m_animation->loops : 1;
+    if (index >= static_cast<long>(n) * loops) index = static_cast<long>(n) * loops - 1;
+    show(static_cast<int>(index % n));
+}
+
+void Animate::show(int index) {
+    if (!m_animation || index < 0 || index >= static_cast<int>(m_animation->frames.size())) return;
+    if (index == m_shown) return;
+    m_shown = index;
+    if (auto* sprite = dynamic_cast<Sprite*>(m_target)) {
+        const SpriteFramePtr& f = m_animation->frames[static_cast<std::size_t>(index)];
+        if (f) sprite->setSpriteFrame(f);
+    }
+}
+
+void Animate::stop() {
+    if (m_animation && m_animation->restoreOriginalFrame && m_original)
+        if (auto* sprite = dynamic_cast<Sprite*>(m_target)) sprite->setSpriteFrame(m_original);
+    IntervalAction::stop();
+}
+
+} // namespace eng

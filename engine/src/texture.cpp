@@ -1,0 +1,95 @@
+#include "engine/texture.h"
+
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/file_system.h"
+#include "engine/image_info.h"
+#include "engine/log.h"
+#include "engine/plist.h"
+
+namespace eng {
+
+TexturePtr TextureCache::get(const std::string& name) {
+    auto it = m_textures.find(name);
+    if (it != m_textures.end()) return it->second;
+    FileSystem& fs = Engine::current().files();
+    std::string path = fs.fullPath(name);
+    int w = 0, h = 0;
+    TexturePtr tex;
+    if (path.empty()) {
+        fs.reportMissing("picture", name);
+        tex = std::make_shared<Texture>(name, "", Size{0, 0});
+    } else if (!readImageSize(path, w, h)) {
+        logLine("resources", "unreadable picture \"%s\"", path.c_str());
+        fs.reportMissing("picture", name);
+        tex = std::make_shared<Texture>(name, "", Size{0, 0});
+    } else {
+        tex = std::make_shared<Texture>(name, path, Size{static_cast<float>(w), static_cast<float>(h)});
+    }
+    m_textures.emplace(name, tex);
+    return tex;
+}
+
+std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect rect) {
+    auto f = std::make_shared<SpriteFrame>();
+    f->name = file;
+    f->texture = Engine::current().textures().get(file);
+    f->rect = rect;
+    f->originalSize = rect.size;
+    return f;
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    if (m_sheets.count(plist)) return true;
+    FileSystem& fs = Engine::current().files();
+    auto text = fs.readText(plist);
+    if (!text) {
+        fs.reportMissing("sheet", plist);
+        return false;
+    }
+    PlistSheet sheet;
+    std::string error;
+    if (!parseFramePlist(*text, sheet, error)) {
+        logLine("resources", "bad sheet \"%s\": %s", plist.c_str(), error.c_str());
+        fs.reportMissing("sheet", plist);
+        return false;
+    }
+    namespace stdfs = std::filesystem;
+    std::string textureName;
+    if (!sheet.textureFile.empty()) {
+        textureName = (stdfs::path(plist).parent_path() / sheet.textureFile).string();
+    } else {
+        textureName = stdfs::path(plist).replace_extension(".png").string();
+    }
+    TexturePtr texture = Engine::current().textures().get(textureName);
+    for (const PlistFrame& pf : sheet.frames) {
+        auto f = std::make_shared<SpriteFrame>();
+        f->name = pf.name;
+        f->texture = texture;
+        f->rect = pf.rect;
+        f->rotated = pf.rotated;
+        f->offset = pf.offset;
+        f->originalSize = pf.sourceSize.width > 0 ? pf.sourceSize : pf.rect.size;
+        m_frames[pf.name] = std::move(f);
+    }
+    m_sheets[plist] = true;
+    return true;
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFramePtr frame, const std::string& name) {
+    m_frames[name] = std::move(frame);
+}
+
+SpriteFramePtr SpriteFrameCache::frameByName(const std::string& name) {
+    auto f = findFrame(name);
+    if (!f) Engine::current().files().reportMissing("frame", name);
+    return f;
+}
+
+SpriteFramePtr SpriteFrameCache::findFrame(const std::string& name) const {
+    auto it = m_frames.find(name);
+    return it == m_frames.end() ? nullptr : it->second;
+}
+
+} // namespace eng

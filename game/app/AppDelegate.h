@@ -1,0 +1,20 @@
+// The application object: the engine's launch and background/foreground hooks.
+// One exists per process load, held by the single owner below; loading again
+// replaces (and destroys) the previous one.
+#pragma once
+
+#include <memory>
+
+class AppDelegate {
+public:
+    // Launch steps: design resolution, frame interval, search path, first scene.
+    bool applicationDidFinishLaunching();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+};
+
+// The native entry the host calls when it loads the game: logs under "main" and
+// creates the application object.
+AppDelegate& nativeEntry();
+// The current application object, or null before the native entry ran.
+AppDelegate* currentApp();

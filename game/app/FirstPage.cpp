@@ -1,0 +1,62 @@
+#include "app/FirstPage.h"
+
+#include <engine/audio.h>
+#include <engine/button.h>
+#include <engine/director.h>
+#include <engine/engine.h>
+#include <engine/sprite.h>
+
+#include "app/SceneFlow.h"
+
+eng::Size firstUiVisibleSize;
+eng::Vec2 firstUiorigin;
+
+std::shared_ptr<eng::Scene> FirstPage::createFirstPageScene() {
+    auto scene = std::make_shared<eng::Scene>();
+    auto layer = std::make_shared<FirstPage>();
+    if (layer->init()) scene->addChild(layer);
+    return scene;
+}
+
+bool FirstPage::init() {
+    firstUiVisibleSize = eng::director().visibleSize();
+    firstUiorigin = eng::director().visibleOrigin();
+    initFirstPage();
+    return true;
+}
+
+void FirstPage::initFirstPage() {
+    const float W = firstUiVisibleSize.width;
+    const float H = firstUiVisibleSize.height;
+
+    auto background = eng::Sprite::create("firstbg.jpg");
+    background->setPosition(0.5f * W, 0.5f * H);
+    addChild(background, 0);
+
+    auto start = eng::Button::create("btn_first.png");
+    start->setPosition(0.5f * W, 0.1f * H);
+    start->setTouchHandler([this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnStartCallback(s, p, b); },
+                           start.get());
+    addChild(start, 0);
+
+    auto exitButton = eng::Button::create("close.png");
+    exitButton->setPosition(0.9f * W, 0.9f * H);
+    exitButton->setScale(1.2f);
+    exitButton->setTouchHandler([this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
+                                exitButton.get());
+    addChild(exitButton, 0);
+}
+
+void FirstPage::btnStartCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (touchPhase != eng::TouchPhase::Ended) return;
+    // The title's click plays whatever the sound setting says.
+    eng::audio().playEffect("sound/start_click.mp3", false, 1.0f, 0.0f, 1.0f);
+    eng::audio().stopBackgroundMusic(false);
+    SceneFlow::goToRoleChoose(eng::Transition{eng::TransitionKind::RadialClockwise, 1.0});
+}
+
+void FirstPage::btnExitCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (touchPhase != eng::TouchPhase::Ended) return;
+    eng::audio().stopBackgroundMusic(false);
+    eng::director().end();
+}

@@ -1,0 +1,41 @@
+// The bridge to the host activity that shows adverts and opens the store's rating page.
+// The game calls the host's static methods by name and never waits for an outcome; the host
+// calls back through the free functions below, from whatever thread it likes.
+#pragma once
+
+#include <set>
+#include <string>
+
+class HostActivity {
+public:
+    virtual ~HostActivity() = default;
+    // Calls the host's static method by name and JNI-style signature; false when no such method.
+    virtual bool callStaticVoidMethod(const std::string& name, const std::string& signature) = 0;
+};
+
+// Not owned; it must outlive every call made while it is set. nullptr = no host, every call silent.
+void setHostActivity(HostActivity* host);
+HostActivity* hostActivity();
+
+// The names of the five static methods the game calls on the host.
+std::set<std::string> hostMethodNames();
+
+class AdmobHelper {
+public:
+    AdmobHelper() = delete;
+
+    static void loadAdsGame();
+    static void showAdsGame();
+    static void loadRewardAdsGame();
+    static void showRewardAdsGame();
+    static void custermCare();
+};
+
+// Host callbacks. Safe from any thread: the work is posted to the game thread and runs at the
+// start of the next frame, so it never interleaves with the game's own profile changes.
+// Each reward callback credits one reward; the four differ only in which advert service finished.
+void setAdsOk();
+void admobRewardFinish();
+void rewardUnityGameDone();
+void rewardAdsDone();
+void admobShopRewardFinish();

@@ -1,0 +1,263 @@
+#include "engine/image_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class ImageInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() /
+                ("image_info_test_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::string writeBytes(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+
+    static Bytes readBytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path m_dir;
+};
+
+// A distinct value in every channel of every pixel, so swapped rows or channels show.
+Bytes pattern(int width, int height) {
+    Bytes px(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 37 + i / 4) & 0xFF);
+    return px;
+}
+
+bool decodePng(const std::string& file, int& width, int& height, Bytes& rgba) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+TEST_F(ImageInfoTest, WrittenPngReadsBackSizeAndPixels) {
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1}, {37, 5}, {3, 64}, {300, 200}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Bytes px = pattern(c.width, c.height);
+        const std::string file = path("out.png");
+        ASSERT_TRUE(writePng(file, c.width, c.height, px.data()));
+        EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+        int w = 0, h = 0;
+        ASSERT_TRUE(readImageSize(file, w, h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+
+        Bytes back;
+        ASSERT_TRUE(decodePng(file, w, h, back));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_TRUE(back == px);
+    }
+}
+
+TEST_F(ImageInfoTest, WritePngReplacesAnExistingFile) {
+    const std::string file = writeBytes("shot.png", Bytes(1000, 0xAB));
+    const Bytes px = pattern(4, 2);
+    ASSERT_TRUE(writePng(file, 4, 2, px.data()));
+    int w = 0, h = 0;
+    ASSERT_TRUE(readImageSize(file, w, h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST_F(ImageInfoTest, WritePngRefusesBadArgumentsAndLeavesNoFile) {
+    const Bytes px = pattern(2, 2);
+    EXPECT_FALSE(writePng(path("a.png"), 0, 2, px.data()));
+    EXPECT_FALSE(writePng(path("a.png"), 2, -1, px.data()));
+    EXPECT_FALSE(writePng(path("a.png"), 2, 2, nullptr));
+    EXPECT_FALSE(writePng(path("a.png"), 1 << 30, 1, px.data()));
+    EXPECT_FALSE(writePng("", 2, 2, px.data()));
+    EXPECT_FALSE(writePng(path("no/such/dir/a.png"), 2, 2, px.data()));
+    EXPECT_TRUE(fs::is_empty(m_dir));
+}
+
+TEST_F(ImageInfoTest, PngHeaderIsEnoughAndDamageIsRefused) {
+    const Bytes px = pattern(123, 45);
+    ASSERT_TRUE(writePng(path("full.png"), 123, 45, px.data()));
+    const Bytes full = readBytes(path("full.png"));
+    ASSERT_GT(full.size(), 24u);
+
+    int w = 0, h = 0;
+    ASSERT_TRUE(readImageSize(writeBytes("head.png", Bytes(full.begin(), full.begin() + 24)), w, h));
+    EXPECT_EQ(w, 123);
+    EXPECT_EQ(h, 45);
+
+    for (std::size_t cut : {0u, 1u, 7u, 8u, 15u, 16u, 20u, 23u}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        w = h = -1;
+        EXPECT_FALSE(readImageSize(writeBytes("cut.png", Bytes(full.begin(), full.begin() + cut)), w, h));
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
+    }
+
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+    };
+    for (const Damage& d : std::vector<Damage>{{"signature", 3, 'X'},
+                                               {"chunk length", 11, 14},
+                                               {"chunk type", 15, 'X'},
+                                               {"zero width", 19, 0},
+                                               {"width over 2^31", 16, 0x80}}) {
+        SCOPED_TRACE(d.what);
+        Bytes bad = full;
+        bad[d.at] = d.value;
+        EXPECT_FALSE(readImageSize(writeBytes("bad.png", bad), w, h));
+    }
+}
+
+Bytes segment(std::uint8_t marker, const Bytes& payload) {
+    const std::size_t length = payload.size() + 2;
+    Bytes s = {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    s.insert(s.end(), payload.begin(), payload.end());
+    return s;
+}
+
+Bytes frameHeader(std::uint8_t marker, int width, int height) {
+    return segment(marker, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                            static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 3, 1,
+                            0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const Bytes kSoi = {0xFF, 0xD8};
+const Bytes kApp0 = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+const Bytes kDqt = segment(0xDB, {0x00, 0x10, 0x0B});
+// Read as a frame header these would say 42 × 99, so mistaking them for one shows.
+const Bytes kDht = segment(0xC4, {8, 0, 99, 0, 42, 1, 0, 0});
+const Bytes kJpg = segment(0xC8, {8, 0, 99, 0, 42});
+const Bytes kDac = segment(0xCC, {8, 0, 99, 0, 42});
+const Bytes kSos = segment(0xDA, {1, 1, 0, 0, 63, 0});
+
+TEST_F(ImageInfoTest, JpegSizeComesFromTheFrameHeader) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"baseline after tables", concat({kSoi, kApp0, kDqt, kDht, frameHeader(0xC0, 640, 480), kDht, kSos}),
+         640, 480},
+        {"progressive", concat({kSoi, kApp0, frameHeader(0xC2, 1, 65535), kSos}), 1, 65535},
+        {"arithmetic after DAC and JPG", concat({kSoi, kDac, kJpg, frameHeader(0xC9, 300, 20)}), 300, 20},
+        {"lossless hierarchical", concat({kSoi, frameHeader(0xCF, 17, 23)}), 17, 23},
+        {"fill bytes before markers", concat({kSoi, {0xFF, 0xFF}, kApp0, {0xFF}, frameHeader(0xC1, 8, 9)}), 8, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = 0, h = 0;
+        ASSERT_TRUE(readImageSize(writeBytes("photo.jpg", c.bytes), w, h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
+TEST_F(ImageInfoTest, JpegWithoutAUsableFrameHeaderIsRefused) {
+    const Bytes good = concat({kSoi, kApp0, kDqt, frameHeader(0xC0, 640, 480)});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"only the start marker", kSoi},
+        {"tables only", concat({kSoi, kApp0, kDqt, kDht})},
+        {"scan before frame header", concat({kSoi, kApp0, kSos, frameHeader(0xC0, 640, 480)})},
+        {"end before frame header", concat({kSoi, {0xFF, 0xD9}, frameHeader(0xC0, 640, 480)})},
+        {"zero height (DNL)", concat({kSoi, frameHeader(0xC0, 640, 0)})},
+        {"zero width", concat({kSoi, frameHeader(0xC0, 0, 480)})},
+        {"junk between segments", concat({kSoi, kApp0, {0x12, 0x34}, frameHeader(0xC0, 640, 480)})},
+        {"segment length below 2", concat({kSoi, {0xFF, 0xE1, 0x00, 0x01}, frameHeader(0xC0, 640, 480)})},
+        {"segment longer than the file", concat({kSoi, {0xFF, 0xE1, 0xFF, 0xF0, 1, 2, 3}})},
+        {"frame header too short", concat({kSoi, segment(0xC0, {8, 1, 0xE0})})},
+        {"truncated inside frame header", Bytes(good.begin(), good.end() - 12)},
+        {"truncated after frame marker", Bytes(good.begin(), good.end() - 15)},
+        {"truncated at frame header", Bytes(good.begin(), good.end() - 19)},
+        {"no start marker", concat({kApp0, frameHeader(0xC0, 640, 480)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = -1, h = -1;
+        EXPECT_FALSE(readImageSize(writeBytes("bad.jpg", c.bytes), w, h));
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
+    }
+}
+
+TEST_F(ImageInfoTest, KindIsToldByContentNotExtension) {
+    const Bytes px = pattern(6, 7);
+    ASSERT_TRUE(writePng(path("really_png.jpg"), 6, 7, px.data()));
+    int w = 0, h = 0;
+    ASSERT_TRUE(readImageSize(path("really_png.jpg"), w, h));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 7);
+    ASSERT_TRUE(readImageSize(writeBytes("really_jpeg.png", concat({kSoi, frameHeader(0xC0, 11, 12)})), w, h));
+    EXPECT_EQ(w, 11);
+    EXPECT_EQ(h, 12);
+
+    const std::string gif = "GIF89a";
+    const std::string text = "width=10 height=20\n";
+    for (const std::string& other : {gif, text, std::string()}) {
+        EXPECT_FALSE(readImageSize(writeBytes("other.png", Bytes(other.begin(), other.end())), w, h));
+    }
+    EXPECT_FALSE(readImageSize(path("missing.png"), w, h));
+    EXPECT_FALSE(readImageSize(m_dir.string(), w, h));
+    EXPECT_EQ(w, 11);
+    EXPECT_EQ(h, 12);
+}
+
+} // namespace
+} // namespace eng

@@ -1,0 +1,561 @@
+#include "engine/sqlite_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using eng::SqliteStore;
+using eng::StoredEntry;
+using eng::StoredType;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+int countLinesWith(const std::string& text, const std::string& needle) {
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(needle) != std::string::npos;
+    return count;
+}
+
+// A second connection, to look at the file the way another process would.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path, int flags = SQLITE_OPEN_READWRITE) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) == SQLITE_OK) sqlite3_busy_timeout(m_db, 1000);
+    }
+    ~RawDb() { sqlite3_close_v2(m_db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    // The first column of the first row; an error comes back as text so that it shows up in the assertion.
+    std::string text(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return error();
+        std::string out;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            out = p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0))) : "<null>";
+        } else if (rc != SQLITE_DONE) {
+            out = error();
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    bool exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == 0; }
+    bool insert(const std::string& key, int type, const std::string& value) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO kv VALUES(?1, ?2, ?3)", -1, &stmt, nullptr)) {
+            return false;
+        }
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 2, type);
+        sqlite3_bind_text(stmt, 3, value.c_str(), -1, SQLITE_TRANSIENT);
+        const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+        return ok;
+    }
+
+private:
+    std::string error() const { return std::string("<error: ") + sqlite3_errmsg(m_db) + ">"; }
+
+    sqlite3* m_db = nullptr;
+};
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        m_dir = (fs::path(::testing::TempDir()) /
+                 ("sqlite_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
+                    .string();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = m_dir + "/profile.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // Files set aside as broken, without their -wal/-shm companions.
+    std::vector<std::string> brokenFiles() const {
+        std::vector<std::string> out;
+        const std::string prefix = "profile.db.broken-";
+        for (const auto& item : fs::directory_iterator(m_dir)) {
+            const std::string name = item.path().filename().string();
+            const bool sidecar = name.ends_with("-wal") || name.ends_with("-shm");
+            if (name.starts_with(prefix) && !sidecar) out.push_back(item.path().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+struct Value {
+    std::string key;
+    StoredType type = StoredType::String;
+    std::string text;
+};
+
+void put(eng::KeyValueStore& store, const Value& v) {
+    switch (v.type) {
+    case StoredType::Int: store.setInt(v.key, std::stoi(v.text)); break;
+    case StoredType::Bool: store.setBool(v.key, v.text == "true"); break;
+    case StoredType::String: store.setString(v.key, v.text); break;
+    }
+}
+
+// Reads the key back as its own type, with a fallback that cannot be mistaken for it.
+std::string readBack(eng::KeyValueStore& store, const Value& v) {
+    switch (v.type) {
+    case StoredType::Int: {
+        const int a = store.getInt(v.key, 12345);
+        return a == store.getInt(v.key, -12345) ? std::to_string(a) : "<fallback>";
+    }
+    case StoredType::Bool: {
+        const bool a = store.getBool(v.key, true);
+        if (a != store.getBool(v.key, false)) return "<fallback>";
+        return a ? "true" : "false";
+    }
+    case StoredType::String: {
+        const std::string a = store.getString(v.key, "<fallback>");
+        return a == store.getString(v.key, "<other fallback>") ? a : "<fallback>";
+    }
+    }
+    return "<bad type>";
+}
+
+void expectEntries(const std::vector<StoredEntry>& got, std::vector<Value> want) {
+    std::sort(want.begin(), want.end(), [](const Value& a, const Value& b) { return a.key < b.key; });
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].key, want[i].key);
+        EXPECT_EQ(got[i].type, want[i].type) << got[i].key;
+        EXPECT_EQ(got[i].value, want[i].text) << got[i].key;
+    }
+}
+
+const std::vector<Value> kMixedValues = {
+    {"audio.volume", StoredType::Int, "-7"},
+    {"score.best", StoredType::Int, std::to_string(INT_MAX)},
+    {"score.worst", StoredType::Int, std::to_string(INT_MIN)},
+    {"audio.muted", StoredType::Bool, "true"},
+    {"tutorial.seen", StoredType::Bool, "false"},
+    {"player.name", StoredType::String, "Axel"},
+    {"player.title", StoredType::String, ""},
+};
+
+TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
+    {
+        auto store = SqliteStore::open(m_path);
+        ASSERT_EQ(store->path(), m_path);
+        for (const Value& v : kMixedValues) put(*store, v);
+        store->commit();
+        EXPECT_EQ(store->pendingCount(), 0u);
+    }
+    auto store = SqliteStore::open(m_path);
+    for (const Value& v : kMixedValues) EXPECT_EQ(readBack(*store, v), v.text) << v.key;
+    expectEntries(store->entries(), kMixedValues);
+
+    // The open made a one-file backup of what it found, and left no temporary behind.
+    RawDb backup(m_path + ".bak", SQLITE_OPEN_READONLY);
+    EXPECT_EQ(backup.text("SELECT count(*) FROM kv"), std::to_string(kMixedValues.size()));
+    EXPECT_FALSE(fs::exists(m_path + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(m_path + ".bak-wal"));
+}
+
+TEST_F(SqliteStoreTest, DestructorCommitsAndLaterWritesReplaceType) {
+    {
+        auto store = SqliteStore::open(m_path);
+        store->setInt("lives", 3);
+        store->setString("name", "Blaze");
+    }
+    {
+        auto store = SqliteStore::open(m_path);
+        EXPECT_EQ(store->getInt("lives", 0), 3);
+        store->setString("lives", "many");
+        store->setBool("name", true);
+    }
+    auto store = SqliteStore::open(m_path);
+    expectEntries(store->entries(), {{"lives", StoredType::String, "many"}, {"name", StoredType::Bool, "true"}});
+}
+
+TEST_F(SqliteStoreTest, GettersFallBackOnAbsentMistypedOrUnreadableValues) {
+    struct Read {
+        const char* key;
+        std::optional<int> asInt;
+        std::optional<bool> asBool;
+        std::optional<std::string> asString;
+    };
+    const std::vector<Read> reads = {
+        {"n", 5, {}, {}},
+        {"b", {}, true, {}},
+        {"s", {}, {}, "12"},
+        {"absent", {}, {}, {}},
+        {"", {}, {}, {}},
+        {"bad.int", {}, {}, {}},
+        {"huge.int", {}, {}, {}},
+        {"bad.bool", {}, {}, {}},
+        {"unknown.type", {}, {}, {}},
+    };
+    auto check = [&reads](eng::KeyValueStore& store, const char* when) {
+        for (const Read& r : reads) {
+            SCOPED_TRACE(std::string(when) + " key '" + r.key + "'");
+            EXPECT_EQ(store.getInt(r.key, -99), r.asInt.value_or(-99));
+            EXPECT_EQ(store.getBool(r.key, false), r.asBool.value_or(false));
+            EXPECT_EQ(store.getBool(r.key, true), r.asBool.value_or(true));
+            EXPECT_EQ(store.getString(r.key, "fb"), r.asString.value_or("fb"));
+        }
+    };
+    {
+        auto store = SqliteStore::open(m_path);
+        store->setInt("n", 5);
+        store->setBool("b", true);
+        store->setString("s", "12");
+        check(*store, "pending");
+    }
+    {
+        // Rows no build of ours writes, as a damaged or hand-edited file might hold.
+        RawDb raw(m_path);
+        ASSERT_TRUE(raw.insert("bad.int", 0, "abc"));
+        ASSERT_TRUE(raw.insert("huge.int", 0, "99999999999"));
+        ASSERT_TRUE(raw.insert("bad.bool", 1, "yes"));
+        ASSERT_TRUE(raw.insert("unknown.type", 9, "x"));
+    }
+    auto store = SqliteStore::open(m_path);
+    check(*store, "stored");
+    std::vector<std::string> keys;
+    for (const StoredEntry& e : store->entries()) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "bad.bool", "bad.int", "huge.int", "n", "s"}));
+}
+
+TEST_F(SqliteStoreTest, PendingWritesAreReadableButLandOnlyOnCommit) {
+    auto store = SqliteStore::open(m_path);
+    store->setInt("gold", 1);
+    store->commit();
+
+    constexpr int kKeys = 50;
+    for (int i = 0; i < kKeys; ++i) store->setInt("k" + std::to_string(i), i);
+    store->setInt("gold", 2);
+    EXPECT_EQ(store->getInt("gold", 0), 2);
+    EXPECT_EQ(store->getInt("k49", 0), 49);
+    const std::vector<StoredEntry> merged = store->entries();
+    EXPECT_EQ(merged.size(), kKeys + 1u);
+    EXPECT_TRUE(std::is_sorted(merged.begin(), merged.end(),
+                               [](const StoredEntry& a, const StoredEntry& b) { return a.key < b.key; }));
+    EXPECT_EQ(store->getInt("gold", 0), 2);
+
+    RawDb other(m_path);
+    EXPECT_EQ(other.text("SELECT count(*) FROM kv"), "1");
+    EXPECT_EQ(other.text("SELECT value FROM kv WHERE key = 'gold'"), "1");
+    store->commit();
+    EXPECT_EQ(other.text("SELECT count(*) FROM kv"), std::to_string(kKeys + 1));
+    EXPECT_EQ(other.text("SELECT value FROM kv WHERE key = 'gold'"), "2");
+    EXPECT_EQ(other.text("SELECT group_concat(value) FROM kv WHERE key IN ('k0', 'k49')"), "0,49");
+}
+
+TEST_F(SqliteStoreTest, FailedCommitLogsOnceAndKeepsWritesForTheNextTry) {
+    auto store = SqliteStore::open(m_path);
+    RawDb other(m_path);
+    ASSERT_TRUE(other.exec("BEGIN IMMEDIATE")); // holds the write lock, as a stuck writer would
+
+    ::testing::internal::CaptureStderr();
+    store->commit(); // nothing pending: must not even try to take the lock
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    ::testing::internal::CaptureStderr();
+    store->setInt("stage", 4);
+    store->setString("hero", "Max");
+    store->commit();
+    store->commit();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(countLinesWith(log, m_path), 1) << log;
+    EXPECT_EQ(store->pendingCount(), 2u);
+    EXPECT_EQ(store->getInt("stage", 0), 4);
+    ASSERT_TRUE(other.exec("COMMIT"));
+    EXPECT_EQ(other.text("SELECT count(*) FROM kv"), "0");
+
+    store->commit();
+    EXPECT_EQ(store->pendingCount(), 0u);
+    EXPECT_EQ(other.text("SELECT group_concat(key || '=' || value) FROM (SELECT * FROM kv ORDER BY key)"),
+              "hero=Max,stage=4");
+}
+
+TEST_F(SqliteStoreTest, TextWithQuotesAndSqlIsStoredVerbatim) {
+    const std::vector<std::string> texts = {
+        "it's",
+        "\"double\"",
+        "'); DROP TABLE kv; --",
+        "x' OR '1'='1",
+        "?1 :name @v $v",
+        "%s%n%d",
+        "back\\slash\nnew line\ttab",
+        "\xc3\xb1 \xe2\x98\x83",
+        std::string("nul\0inside", 10),
+    };
+    std::vector<Value> want;
+    for (const std::string& t : texts) want.push_back({"key " + t, StoredType::String, "value " + t});
+    {
+        auto store = SqliteStore::open(m_path);
+        for (const Value& v : want) put(*store, v);
+    }
+    auto store = SqliteStore::open(m_path);
+    for (const Value& v : want) EXPECT_EQ(store->getString(v.key, "<fallback>"), v.text);
+    expectEntries(store->entries(), want);
+    RawDb raw(m_path);
+    EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");
+}
+
+// Ways a profile file can be unusable; each leaves the bytes that must be kept aside.
+struct Damage {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+};
+
+int pageSize(const std::string& bytes) {
+    const int size = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    return size == 1 ? 65536 : size;
+}
+
+const std::vector<Damage> kDamages = {
+    {"garbage",
+     [](const std::string& path) {
+         std::string text;
+         for (int i = 0; i < 200; ++i) text += "these are not the pages you are looking for\n";
+         writeFile(path, text);
+         writeFile(path + "-wal", "stale journal of the garbage");
+     }},
+    {"truncated",
+     [](const std::string& path) {
+         const std::string bytes = readFile(path);
+         writeFile(path, bytes.substr(0, bytes.size() / 2));
+     }},
+    {"corrupted",
+     [](const std::string& path) {
+         std::string bytes = readFile(path);
+         const std::size_t page = static_cast<std::size_t>(pageSize(bytes));
+         for (std::size_t at : {page, bytes.size() / 2}) {
+             for (std::size_t i = at; i < at + 64 && i < bytes.size(); ++i) bytes[i] = '\xab';
+         }
+         writeFile(path, bytes);
+     }},
+    {"newer schema",
+     [](const std::string& path) {
+         RawDb raw(path);
+         raw.exec("PRAGMA user_version = 2");
+     }},
+    {"directory", [](const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+     }},
+};
+
+TEST_F(SqliteStoreTest, UnusableFileIsSetAsideAndReplacedByBackupOrEmptyStore) {
+    constexpr int kFiller = 300; // enough pages that damage lands inside the tree
+    for (const Damage& damage : kDamages) {
+        for (const bool withBackup : {false, true}) {
+            SCOPED_TRACE(std::string(damage.name) + (withBackup ? " with backup" : " without backup"));
+            TearDown();
+            SetUp();
+            {
+                auto store = SqliteStore::open(m_path);
+                for (int i = 0; i < kFiller; ++i) store->setString("fill" + std::to_string(i), std::string(100, 'f'));
+                store->setInt("coins", 7);
+            }
+            SqliteStore::open(m_path).reset(); // the backup now holds coins = 7
+            {
+                auto store = SqliteStore::open(m_path);
+                store->setInt("coins", 8);
+            }
+            ASSERT_FALSE(fs::exists(m_path + "-wal")) << "the last close should have checkpointed";
+            if (!withBackup) fs::remove(m_path + ".bak");
+            damage.apply(m_path);
+            const bool isFile = fs::is_regular_file(m_path);
+            const std::string damaged = isFile ? readFile(m_path) : "";
+
+            ::testing::internal::CaptureStderr();
+            auto store = SqliteStore::open(m_path);
+            const std::string log = ::testing::internal::GetCapturedStderr();
+
+            const std::vector<std::string> broken = brokenFiles();
+            ASSERT_EQ(broken.size(), 1u);
+            if (isFile) {
+                EXPECT_EQ(readFile(broken[0]), damaged);
+            }
+            if (std::string(damage.name) == "garbage") {
+                EXPECT_EQ(readFile(broken[0] + "-wal"), "stale journal of the garbage");
+            }
+            EXPECT_EQ(countLinesWith(log, broken[0]), 1) << log;
+            EXPECT_EQ(countLinesWith(log, m_path + " "), 1) << log;
+            EXPECT_EQ(countLinesWith(log, m_path + ".bak"), withBackup ? 1 : 0) << log;
+
+            ASSERT_EQ(store->path(), m_path);
+            EXPECT_EQ(store->getInt("coins", -1), withBackup ? 7 : -1);
+            EXPECT_EQ(store->entries().size(), withBackup ? kFiller + 1u : 0u);
+            store->setString("after", "works");
+            store.reset();
+            store = SqliteStore::open(m_path);
+            EXPECT_EQ(store->getString("after", ""), "works");
+            EXPECT_EQ(brokenFiles().size(), 1u);
+        }
+    }
+}
+
+TEST_F(SqliteStoreTest, UnusablePathFallsBackToMemoryWithoutTouchingFiles) {
+    const std::string blocker = m_dir + "/not-a-dir";
+    writeFile(blocker, "a plain file where a directory should be");
+    const std::string path = blocker + "/profile.db";
+
+    ::testing::internal::CaptureStderr();
+    auto store = SqliteStore::open(path);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->path(), ":memory:");
+    EXPECT_EQ(countLinesWith(log, path), 1) << log;
+    store->setInt("round", 2);
+    store->commit();
+    EXPECT_EQ(store->getInt("round", 0), 2);
+    EXPECT_EQ(readFile(blocker), "a plain file where a directory should be");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SqliteStoreTest, OpenCreatesMissingDirectoriesAndMemoryPathCreatesNoFile) {
+    const std::string nested = m_dir + "/a/b/profile.db";
+    {
+        auto store = SqliteStore::open(nested);
+        EXPECT_EQ(store->path(), nested);
+        store->setBool("ok", true);
+    }
+    EXPECT_TRUE(SqliteStore::open(nested)->getBool("ok", false));
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_dir);
+    {
+        auto first = SqliteStore::open(":memory:");
+        auto second = SqliteStore::open(":memory:");
+        first->setInt("x", 1);
+        first->commit();
+        EXPECT_EQ(first->getInt("x", 0), 1);
+        EXPECT_EQ(second->getInt("x", 0), 0);
+        EXPECT_EQ(first->path(), ":memory:");
+    }
+    fs::current_path(previous);
+    for (const auto& item : fs::directory_iterator(m_dir)) EXPECT_EQ(item.path().filename(), "a");
+}
+
+TEST(DefaultProfilePath, FollowsXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/xdg", "/home/ryo", "/data/xdg/brawler/profile.db"},
+        {"/data/xdg/", "/home/ryo", "/data/xdg/brawler/profile.db"},
+        {nullptr, "/home/ryo", "/home/ryo/.local/share/brawler/profile.db"},
+        {"", "/home/ryo", "/home/ryo/.local/share/brawler/profile.db"},
+        {"relative/xdg", "/home/ryo", "/home/ryo/.local/share/brawler/profile.db"},
+    };
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto savedXdg = saved("XDG_DATA_HOME");
+    const auto savedHome = saved("HOME");
+    auto set = [](const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    for (const Case& c : cases) {
+        set("XDG_DATA_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(eng::defaultProfilePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    set("XDG_DATA_HOME", savedXdg ? savedXdg->c_str() : nullptr);
+    set("HOME", savedHome ? savedHome->c_str() : nullptr);
+}
+
+// A writer killed at a random moment must leave a sound file holding one whole
+// frame's writes: every key from the same generation, never a mix, never going back.
+TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
+    constexpr int kKeys = 50;
+    constexpr int kRounds = 20;
+    auto key = [](int i) { return "k" + std::to_string(i); };
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delayMs(3, 100);
+    int last = 0;
+    int roundsWithData = 0;
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            auto store = SqliteStore::open(m_path);
+            const int start = store->getInt(key(0), 0);
+            for (int g = start + 1; g < start + 1000000; ++g) {
+                for (int i = 0; i < kKeys; ++i) store->setInt(key(i), g);
+                store->commit();
+            }
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (fs::exists(m_path)) {
+            RawDb raw(m_path);
+            ASSERT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+        }
+        auto store = SqliteStore::open(m_path);
+        const int generation = store->getInt(key(0), 0);
+        for (int i = 1; i < kKeys; ++i) ASSERT_EQ(store->getInt(key(i), 0), generation) << key(i);
+        EXPECT_GE(generation, last);
+        EXPECT_TRUE(brokenFiles().empty());
+        last = generation;
+        roundsWithData += generation > 0;
+    }
+    // Without a single committed generation the rounds above would prove nothing.
+    EXPECT_GT(roundsWithData, 0);
+}
+
+} // namespace
