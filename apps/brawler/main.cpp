@@ -1,4 +1,5 @@
-// brawler: picks a backend and runs the game.
+// brawler: parses flags, picks a backend, gives the game its host and its store, and
+// runs the game (window or headless driver).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,9 +9,18 @@
 #include <engine/engine.h>
 #include <engine/file_system.h>
 #include <engine/script_driver.h>
+#include <engine/sqlite_store.h>
 
 #include "app/AppDelegate.h"
+#include "game_driver.h"
+#include "host/AdmobHelper.h"
+#include "host/DesktopHost.h"
+#include "host/RecordingHost.h"
 #include "options.h"
+
+#ifdef BRAWLER_HAVE_SDL
+#include <sdl_platform.h>
+#endif
 
 namespace {
 
@@ -20,6 +30,14 @@ std::string executableDir(const char* argv0) {
     if (!ec) return self.parent_path().string();
     return std::filesystem::absolute(argv0).parent_path().string();
 }
+
+// Clears the game's host pointer however the run ends, before the host dies.
+struct HostInstall {
+    explicit HostInstall(HostActivity* host) { setHostActivity(host); }
+    ~HostInstall() { setHostActivity(nullptr); }
+    HostInstall(const HostInstall&) = delete;
+    HostInstall& operator=(const HostInstall&) = delete;
+};
 
 int runHeadless(const Options& opt) {
     std::ifstream file;
@@ -32,17 +50,43 @@ int runHeadless(const Options& opt) {
         }
         script = &file;
     }
+    RecordingHost host;
+    HostInstall install(&host);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
 
     eng::ScriptDriver driver;
     driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
                         [&app] { app.applicationWillEnterForeground(); });
+    addGameDriverCommands(driver, host);
     if (!driver.run(*script, std::cout)) {
         std::fprintf(stderr, "%s\n", driver.error().c_str());
         return 2;
     }
     return 0;
+}
+
+int runWindow(eng::Engine& engine, const Options& opt) {
+#ifdef BRAWLER_HAVE_SDL
+    DesktopHost host;
+    HostInstall install(&host);
+    AppDelegate& app = nativeEntry();
+    app.applicationDidFinishLaunching();
+    eng::SdlRunOptions so;
+    so.width = opt.width;
+    so.height = opt.height;
+    eng::SdlCallbacks callbacks;
+    callbacks.onBackground = [&app] { app.applicationDidEnterBackground(); };
+    callbacks.onForeground = [&app] { app.applicationWillEnterForeground(); };
+    int rc = eng::runSdlWindow(engine, so, callbacks);
+    host.waitForAdverts();
+    engine.stepFrame(); // a reward that arrived at the very end still lands in the store
+    return rc;
+#else
+    (void)engine, (void)opt;
+    std::fprintf(stderr, "brawler: built without the window backend; run with --headless --script FILE\n");
+    return 2;
+#endif
 }
 
 } // namespace
@@ -64,7 +108,14 @@ int main(int argc, char** argv) {
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? executableDir(argv[0]) : opt.resourceRoot);
 
+    // Headless runs keep the profile in memory unless told otherwise; the desktop keeps it
+    // in the user's data folder.
+    if (opt.profile) {
+        engine.setStore(eng::SqliteStore::open(*opt.profile));
+    } else if (!opt.headless) {
+        engine.setStore(eng::SqliteStore::open(eng::defaultProfilePath()));
+    }
+
     if (opt.headless) return runHeadless(opt);
-    std::fprintf(stderr, "brawler: this build has no window backend yet; run with --headless --script FILE\n");
-    return 2;
+    return runWindow(engine, opt);
 }

@@ -60,7 +60,9 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-bool takesNoRoom(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+bool takesNoRoom(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
 
 // Calls advance(cp) for each character that takes room and lineDone() at the end of each line;
 // returns the line count.
@@ -82,7 +84,9 @@ int walkLines(std::string_view utf8, Advance advance, LineDone lineDone) {
     return lines;
 }
 
-float usableSize(float pixelSize) { return std::isfinite(pixelSize) && pixelSize > 0 ? pixelSize : 0; }
+float usableSize(float pixelSize) {
+    return std::isfinite(pixelSize) && pixelSize > 0 ? pixelSize : 0;
+}
 
 } // namespace
 
@@ -163,11 +167,12 @@ TextMetrics FontLibrary::approximate(float pixelSize, std::string_view utf8) {
     std::int64_t count = 0;
     std::int64_t widest = 0;
     TextMetrics m;
-    m.lines = walkLines(utf8, [&](char32_t) { ++count; },
-                        [&] {
-                            widest = std::max(widest, count);
-                            count = 0;
-                        });
+    m.lines = walkLines(
+        utf8, [&](char32_t) { ++count; },
+        [&] {
+            widest = std::max(widest, count);
+            count = 0;
+        });
     m.width = 0.6f * size * static_cast<float>(widest);
     m.height = 1.2f * size * static_cast<float>(m.lines);
     m.ascent = 0.96f * size;

@@ -19,9 +19,13 @@ std::uint32_t bigEndian32(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-unsigned bigEndian16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+unsigned bigEndian16(const unsigned char* p) {
+    return (unsigned(p[0]) << 8) | p[1];
+}
 
-bool readExactly(std::FILE* f, unsigned char* buf, std::size_t n) { return std::fread(buf, 1, n, f) == n; }
+bool readExactly(std::FILE* f, unsigned char* buf, std::size_t n) {
+    return std::fread(buf, 1, n, f) == n;
+}
 
 bool pngSize(std::FILE* f, int& width, int& height) {
     static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -48,7 +52,8 @@ bool jpegSize(std::FILE* f, int& width, int& height) {
     for (;;) {
         int c = std::fgetc(f);
         if (c != 0xFF) return false;
-        while (c == 0xFF) c = std::fgetc(f); // fill bytes may pad before a marker
+        while (c == 0xFF)
+            c = std::fgetc(f); // fill bytes may pad before a marker
         if (c == EOF) return false;
         unsigned marker = static_cast<unsigned>(c);
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue; // carry no length

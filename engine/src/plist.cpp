@@ -52,7 +52,8 @@ public:
 
 private:
     void skipSpace() {
-        while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
+        while (m_pos < m_text.size() && isSpace(m_text[m_pos]))
+            ++m_pos;
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -111,7 +112,8 @@ bool readDict(pugi::xml_node dict, std::vector<Entry>& out, std::string& error) 
             return false;
         }
         pugi::xml_node v = n.next_sibling();
-        while (v && v.type() != pugi::node_element) v = v.next_sibling();
+        while (v && v.type() != pugi::node_element)
+            v = v.next_sibling();
         if (!v || std::string_view(v.name()) == "key") {
             error = "key " + quote(n.child_value()) + " has no value";
             return false;
@@ -128,7 +130,9 @@ pugi::xml_node lookup(const std::vector<Entry>& entries, std::string_view key) {
     return {};
 }
 
-bool isDict(pugi::xml_node node) { return node && std::string_view(node.name()) == "dict"; }
+bool isDict(pugi::xml_node node) {
+    return node && std::string_view(node.name()) == "dict";
+}
 
 // Reads one frame's values; each reader fails with a reason that the caller prefixes with the frame.
 class FrameReader {
@@ -266,13 +270,14 @@ bool parseSheet(std::string_view xml, PlistSheet& out, std::string& error) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed) {
-        error = std::string("not XML: ") + parsed.description() + " at offset " +
-                std::to_string(parsed.offset);
+        error =
+            std::string("not XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
         return false;
     }
     pugi::xml_node root = doc.document_element();
     pugi::xml_node top = root.first_child();
-    while (top && top.type() != pugi::node_element) top = top.next_sibling();
+    while (top && top.type() != pugi::node_element)
+        top = top.next_sibling();
     if (std::string_view(root.name()) != "plist" || !isDict(top)) {
         error = "not a plist";
         return false;
@@ -336,7 +341,9 @@ std::string formatNumber(float v) {
     return std::string(buf, ptr);
 }
 
-std::string formatVec2(float x, float y) { return "{" + formatNumber(x) + "," + formatNumber(y) + "}"; }
+std::string formatVec2(float x, float y) {
+    return "{" + formatNumber(x) + "," + formatNumber(y) + "}";
+}
 
 std::string formatRect(float x, float y, float w, float h) {
     return "{" + formatVec2(x, y) + "," + formatVec2(w, h) + "}";
@@ -346,10 +353,17 @@ std::string escapeXml(std::string_view text) {
     std::string s;
     for (char c : text) {
         switch (c) {
-        case '&': s += "&amp;"; break;
-        case '<': s += "&lt;"; break;
-        case '>': s += "&gt;"; break;
-        default: s += c;
+        case '&':
+            s += "&amp;";
+            break;
+        case '<':
+            s += "&lt;";
+            break;
+        case '>':
+            s += "&gt;";
+            break;
+        default:
+            s += c;
         }
     }
     return s;
@@ -377,7 +391,8 @@ std::string writeSheet(const PlistSheet& sheet) {
         float colorX = (f.sourceSize.width - r.size.width) / 2 + f.offset.x;
         float colorY = (f.sourceSize.height - r.size.height) / 2 - f.offset.y;
         s += "\t\t\t<key>" + escapeXml(f.name) + "</key>\n\t\t\t<dict>\n";
-        writeKeyString(s, "\t\t\t\t", "frame", formatRect(r.origin.x, r.origin.y, r.size.width, r.size.height));
+        writeKeyString(s, "\t\t\t\t", "frame",
+                       formatRect(r.origin.x, r.origin.y, r.size.width, r.size.height));
         writeKeyString(s, "\t\t\t\t", "offset", formatVec2(f.offset.x, f.offset.y));
         s += "\t\t\t\t<key>rotated</key>\n";
         s += f.rotated ? "\t\t\t\t<true/>\n" : "\t\t\t\t<false/>\n";

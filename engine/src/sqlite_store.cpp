@@ -35,19 +35,29 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 // The codes are the file format, so they stay fixed whatever happens to the enum.
 int typeCode(StoredType type) {
     switch (type) {
-    case StoredType::Int: return 0;
-    case StoredType::Bool: return 1;
-    case StoredType::String: return 2;
+    case StoredType::Int:
+        return 0;
+    case StoredType::Bool:
+        return 1;
+    case StoredType::String:
+        return 2;
     }
     return 2;
 }
 
 bool typeFromCode(int code, StoredType& out) {
     switch (code) {
-    case 0: out = StoredType::Int; return true;
-    case 1: out = StoredType::Bool; return true;
-    case 2: out = StoredType::String; return true;
-    default: return false;
+    case 0:
+        out = StoredType::Int;
+        return true;
+    case 1:
+        out = StoredType::Bool;
+        return true;
+    case 2:
+        out = StoredType::String;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -124,7 +134,8 @@ std::string timestamp() {
 // over dest, so dest is always either the old copy or a complete new one.
 bool copyDatabase(sqlite3* source, const std::string& dest, std::string& error) {
     const std::string tmp = dest + ".tmp";
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) removeQuiet(tmp + suffix);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        removeQuiet(tmp + suffix);
 
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -223,7 +234,6 @@ Checked openAndCheck(const std::string& path, int flags) {
     return result;
 }
 
-
 struct Handles {
     DbPtr db;
     StmtPtr select;
@@ -235,7 +245,9 @@ struct Handles {
 // statements. A file we just created is never called broken; there is nothing to save.
 Verdict connect(const std::string& path, bool existed, Handles& out, std::string& reason) {
     Checked checked = openAndCheck(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    auto verdict = [existed](Verdict v) { return v == Verdict::Broken && !existed ? Verdict::Unavailable : v; };
+    auto verdict = [existed](Verdict v) {
+        return v == Verdict::Broken && !existed ? Verdict::Unavailable : v;
+    };
     if (checked.verdict != Verdict::Good) {
         reason = checked.reason;
         return verdict(checked.verdict);
@@ -280,7 +292,8 @@ Verdict connect(const std::string& path, bool existed, Handles& out, std::string
 std::string setAside(const std::string& path) {
     const std::string base = path + ".broken-" + timestamp();
     std::string aside = base;
-    for (int n = 2; pathExists(aside) || pathExists(aside + "-wal"); ++n) aside = base + "-" + std::to_string(n);
+    for (int n = 2; pathExists(aside) || pathExists(aside + "-wal"); ++n)
+        aside = base + "-" + std::to_string(n);
     if (!renameQuiet(path, aside)) return "";
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const std::string sidecar = path + suffix;
@@ -333,6 +346,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
 
     Handles handles;
     std::string reason;
+    bool refreshBackup = true;
     Verdict verdict = connect(path, pathExists(path), handles, reason);
     if (verdict == Verdict::Broken) {
         const std::string aside = setAside(path);
@@ -340,6 +354,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
             reason += "; it could not be moved aside";
         } else {
             const bool restored = restoreBackup(path, backup);
+            // A backup we could not restore from may still be worth more than an empty store.
+            refreshBackup = restored || !pathExists(backup);
             const std::string start = restored ? "starting from the backup " + backup : "starting empty";
             logLine(kTag, "%s is unusable (%s); moved it to %s, %s", path.c_str(), reason.c_str(),
                     aside.c_str(), start.c_str());
@@ -347,7 +363,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
         }
     }
     if (verdict == Verdict::Good) {
-        keepBackup(handles.db.get(), backup);
+        if (refreshBackup) keepBackup(handles.db.get(), backup);
         return make(path, std::move(handles));
     }
     logLine(kTag, "cannot use %s (%s); settings last only for this run", path.c_str(), reason.c_str());
@@ -409,7 +425,9 @@ std::string SqliteStore::getString(std::string_view key, std::string_view fallba
     return std::string(fallback);
 }
 
-void SqliteStore::setInt(std::string_view key, int value) { put(key, StoredType::Int, std::to_string(value)); }
+void SqliteStore::setInt(std::string_view key, int value) {
+    put(key, StoredType::Int, std::to_string(value));
+}
 void SqliteStore::setBool(std::string_view key, bool value) {
     put(key, StoredType::Bool, value ? "true" : "false");
 }
@@ -453,8 +471,8 @@ void SqliteStore::commit() {
         return;
     }
     if (!m_commitFailing) {
-        logLine(kTag, "could not save %zu settings to %s (%s); keeping them for the next try", m_pending.size(),
-                m_path.c_str(), error.c_str());
+        logLine(kTag, "could not save %zu settings to %s (%s); keeping them for the next try",
+                m_pending.size(), m_path.c_str(), error.c_str());
     }
     m_commitFailing = true;
 }
@@ -473,10 +491,12 @@ std::vector<StoredEntry> SqliteStore::entries() {
         }
         sqlite3_reset(stmt);
     }
-    for (const auto& [key, entry] : m_pending) all.insert_or_assign(key, entry);
+    for (const auto& [key, entry] : m_pending)
+        all.insert_or_assign(key, entry);
     std::vector<StoredEntry> out;
     out.reserve(all.size());
-    for (auto& [key, entry] : all) out.push_back(std::move(entry));
+    for (auto& [key, entry] : all)
+        out.push_back(std::move(entry));
     return out;
 }
 

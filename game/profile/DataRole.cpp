@@ -113,3 +113,8 @@ void DataRole::saveData() {
     for (const SavedField& f : all.subspan(mapIconsAt))
         save(f, store);
 }
+
+void DataRole::forEachField(const std::function<void(std::string_view, const int*, const bool*)>& visit) {
+    for (const SavedField& f : fields)
+        visit(f.key, f.number, f.flag);
+}

@@ -3,6 +3,9 @@
 // Never instantiated; only the game thread touches the fields.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 class DataRole {
 public:
     DataRole() = delete;
@@ -11,6 +14,8 @@ public:
     static void getData();
     // Writes every saved field through the store's setters; committing is the engine's job.
     static void saveData();
+    // Visits every saved field in load order (for inspection); exactly one pointer is set.
+    static void forEachField(const std::function<void(std::string_view key, const int* number, const bool* flag)>& visit);
 
     static inline bool isHasShowUserCare = false;
     static inline int role_choose_index = 1;

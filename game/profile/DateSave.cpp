@@ -169,3 +169,8 @@ std::vector<std::string> DateSave::getValueVectorByKey(const std::string& key) {
     pieces.push_back(text.substr(start));
     return pieces;
 }
+
+void DateSave::forEachField(const std::function<void(std::string_view, const int*, const bool*)>& visit) {
+    for (const SavedField& f : fields)
+        visit(f.key, f.number, f.flag);
+}

@@ -4,6 +4,9 @@
 // Only the game thread touches these fields; host callbacks reach them through Engine::post.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@ public:
     static void getData();
     // Writes every saved field through the store's setters; committing is the engine's job.
     static void saveData();
+    // Visits every saved field in load order (for inspection); exactly one pointer is set.
+    static void forEachField(const std::function<void(std::string_view key, const int* number, const bool* flag)>& visit);
 
     // Opens the next mission after a win, saving only when something changes.
     static void unlockNextMissionAfterWin();

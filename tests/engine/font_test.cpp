@@ -90,10 +90,10 @@ TEST_F(FontTest, EmptyTextHasNoLinesButKeepsFontMetrics) {
 TEST_F(FontTest, MultibyteUtf8MeasuresAsCharacters) {
     // One glyph per code point: measuring bytes would give a different width.
     EXPECT_NEAR(width("\xC3\xA9\xC3\xA9\xC3\xA9"), 3 * width("\xC3\xA9"), 0.01f); // ééé
-    EXPECT_NEAR(width("h\xC3\xA9llo"), width("hello"), 0.5f);                      // é as wide as e
-    for (const char* text : {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", // Привет
-                             "\xE2\x82\xAC 5",                                   // € 5
-                             "\xF0\x9F\x91\x8A"}) {                              // U+1F44A, no glyph
+    EXPECT_NEAR(width("h\xC3\xA9llo"), width("hello"), 0.5f);                     // é as wide as e
+    for (const char* text : {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",  // Привет
+                             "\xE2\x82\xAC 5",                                    // € 5
+                             "\xF0\x9F\x91\x8A"}) {                               // U+1F44A, no glyph
         SCOPED_TRACE(text);
         const TextMetrics m = measure(text);
         EXPECT_EQ(m.lines, 1);
@@ -103,14 +103,31 @@ TEST_F(FontTest, MultibyteUtf8MeasuresAsCharacters) {
     EXPECT_LT(width("\xE2\x82\xAC"), 2 * width("0"));
 }
 
-TEST_F(FontTest, InvalidUtf8StillMeasures) {
-    for (const char* text : {"\xFF\xFE abc", "abc\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "a\xF4\x90\x80\x80"}) {
-        SCOPED_TRACE(testing::PrintToString(text));
-        const TextMetrics m = measure(text);
+TEST_F(FontTest, EachInvalidUtf8ByteMeasuresAsOneReplacementCharacter) {
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    const std::string cut = "x\xC3\xA9";  // "xé", of which only "x\xC3" is passed below
+    struct Case {
+        const char* what;
+        std::string_view bad;
+        std::string same;
+    };
+    const std::vector<Case> cases = {
+        {"bytes that never lead", "\xFF\xFE abc", r + r + " abc"},
+        {"lead at the end", "abc\xC3", "abc" + r},
+        {"sequence cut by the end", "\xE2\x82", r + r},
+        {"sequence cut by the view", std::string_view(cut).substr(0, 2), "x" + r},
+        {"lead then ASCII", "\xE2(b", r + "(b"},
+        {"overlong slash", "\xC0\xAF", r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF", "a\xF4\x90\x80\x80", "a" + r + r + r + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextMetrics m = measure(c.bad);
         EXPECT_EQ(m.lines, 1);
         EXPECT_GT(m.width, 0);
+        EXPECT_FLOAT_EQ(m.width, width(c.same));
     }
-    EXPECT_GT(width("\xFF\xFE abc"), width(" abc"));
 }
 
 TEST_F(FontTest, FacesAreKeptApartByPath) {
@@ -149,8 +166,8 @@ TEST_F(FontTest, UnreadableFontFilesFailWithoutTouchingOutput) {
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         std::ofstream(truncated, std::ios::binary) << head;
     }
-    for (const std::string& bad : {garbage, empty, truncated, (dir / "missing.ttf").string(), dir.string(),
-                                   std::string()}) {
+    for (const std::string& bad :
+         {garbage, empty, truncated, (dir / "missing.ttf").string(), dir.string(), std::string()}) {
         SCOPED_TRACE(bad);
         TextMetrics m;
         m.width = 123;
@@ -167,6 +184,7 @@ TEST_F(FontTest, UnreadableFontFilesFailWithoutTouchingOutput) {
 
 TEST(FontApproximate, FollowsTheFixedRatios) {
     struct Case {
+        const char* what;
         const char* text;
         float size;
         float width;
@@ -174,17 +192,17 @@ TEST(FontApproximate, FollowsTheFixedRatios) {
         int lines;
     };
     const std::vector<Case> cases = {
-        {"", 10, 0, 0, 0},
-        {"abc", 10, 18, 12, 1},
-        {"ab\ncde", 10, 18, 24, 2},
-        {"abcd\nx", 20, 48, 48, 2},
-        {"h\xC3\xA9llo", 20, 60, 24, 1}, // five characters, six bytes
-        {"\n", 10, 0, 24, 2},
-        {"a\r\nb\tc", 10, 12, 24, 2},
-        {"abc", -5, 0, 0, 1},
+        {"empty", "", 10, 0, 0, 0},
+        {"one line", "abc", 10, 18, 12, 1},
+        {"widest line wins", "ab\ncde", 10, 18, 24, 2},
+        {"first line widest", "abcd\nx", 20, 48, 48, 2},
+        {"characters, not bytes", "h\xC3\xA9llo", 20, 60, 24, 1},
+        {"lone newline", "\n", 10, 0, 24, 2},
+        {"controls take no room", "a\r\nb\tc", 10, 12, 24, 2},
+        {"negative size", "abc", -5, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.text));
+        SCOPED_TRACE(c.what);
         const TextMetrics m = FontLibrary::approximate(c.size, c.text);
         EXPECT_FLOAT_EQ(m.width, c.width);
         EXPECT_FLOAT_EQ(m.height, c.height);

@@ -51,7 +51,8 @@ protected:
 // A distinct value in every channel of every pixel, so swapped rows or channels show.
 Bytes pattern(int width, int height) {
     Bytes px(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 37 + i / 4) & 0xFF);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<std::uint8_t>((i * 37 + i / 4) & 0xFF);
     return px;
 }
 
@@ -118,6 +119,15 @@ TEST_F(ImageInfoTest, WritePngRefusesBadArgumentsAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(m_dir));
 }
 
+TEST_F(ImageInfoTest, FailedRenameLeavesNoTemporaryFile) {
+    // A non-empty directory where the file should go: writing works, the rename cannot.
+    fs::create_directories(path("taken.png/inside"));
+    const Bytes px = pattern(2, 2);
+    EXPECT_FALSE(writePng(path("taken.png"), 2, 2, px.data()));
+    EXPECT_TRUE(fs::is_directory(path("taken.png/inside")));
+    EXPECT_FALSE(fs::exists(path("taken.png.tmp")));
+}
+
 TEST_F(ImageInfoTest, PngHeaderIsEnoughAndDamageIsRefused) {
     const Bytes px = pattern(123, 45);
     ASSERT_TRUE(writePng(path("full.png"), 123, 45, px.data()));
@@ -169,7 +179,8 @@ Bytes frameHeader(std::uint8_t marker, int width, int height) {
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -195,7 +206,8 @@ TEST_F(ImageInfoTest, JpegSizeComesFromTheFrameHeader) {
         {"progressive", concat({kSoi, kApp0, frameHeader(0xC2, 1, 65535), kSos}), 1, 65535},
         {"arithmetic after DAC and JPG", concat({kSoi, kDac, kJpg, frameHeader(0xC9, 300, 20)}), 300, 20},
         {"lossless hierarchical", concat({kSoi, frameHeader(0xCF, 17, 23)}), 17, 23},
-        {"fill bytes before markers", concat({kSoi, {0xFF, 0xFF}, kApp0, {0xFF}, frameHeader(0xC1, 8, 9)}), 8, 9},
+        {"fill bytes before markers", concat({kSoi, {0xFF, 0xFF}, kApp0, {0xFF}, frameHeader(0xC1, 8, 9)}), 8,
+         9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +234,7 @@ TEST_F(ImageInfoTest, JpegWithoutAUsableFrameHeaderIsRefused) {
         {"junk between segments", concat({kSoi, kApp0, {0x12, 0x34}, frameHeader(0xC0, 640, 480)})},
         {"segment length below 2", concat({kSoi, {0xFF, 0xE1, 0x00, 0x01}, frameHeader(0xC0, 640, 480)})},
         {"segment longer than the file", concat({kSoi, {0xFF, 0xE1, 0xFF, 0xF0, 1, 2, 3}})},
-        {"frame header too short", concat({kSoi, segment(0xC0, {8, 1, 0xE0})})},
+        {"frame header too short", concat({kSoi, segment(0xC0, {8, 1, 0xE0}), kApp0})},
         {"truncated inside frame header", Bytes(good.begin(), good.end() - 12)},
         {"truncated after frame marker", Bytes(good.begin(), good.end() - 15)},
         {"truncated at frame header", Bytes(good.begin(), good.end() - 19)},
@@ -244,7 +256,8 @@ TEST_F(ImageInfoTest, KindIsToldByContentNotExtension) {
     ASSERT_TRUE(readImageSize(path("really_png.jpg"), w, h));
     EXPECT_EQ(w, 6);
     EXPECT_EQ(h, 7);
-    ASSERT_TRUE(readImageSize(writeBytes("really_jpeg.png", concat({kSoi, frameHeader(0xC0, 11, 12)})), w, h));
+    ASSERT_TRUE(
+        readImageSize(writeBytes("really_jpeg.png", concat({kSoi, frameHeader(0xC0, 11, 12)})), w, h));
     EXPECT_EQ(w, 11);
     EXPECT_EQ(h, 12);
 

@@ -9,9 +9,15 @@ namespace eng {
 namespace {
 
 // Text forms so failures print readable values.
-std::string str(Vec2 v) { return "{" + std::to_string(v.x) + "," + std::to_string(v.y) + "}"; }
-std::string str(Size s) { return "{" + std::to_string(s.width) + "," + std::to_string(s.height) + "}"; }
-std::string str(const Rect& r) { return "{" + str(r.origin) + "," + str(r.size) + "}"; }
+std::string str(Vec2 v) {
+    return "{" + std::to_string(v.x) + "," + std::to_string(v.y) + "}";
+}
+std::string str(Size s) {
+    return "{" + std::to_string(s.width) + "," + std::to_string(s.height) + "}";
+}
+std::string str(const Rect& r) {
+    return "{" + str(r.origin) + "," + str(r.size) + "}";
+}
 
 void expectFrame(const PlistFrame& f, const std::string& name, Rect rect, Vec2 offset, bool rotated,
                  Size source) {
@@ -307,25 +313,30 @@ TEST(PlistParse, MalformedInputFailsWithReason) {
         {"plist without dict", "<plist><array/></plist>", "not a plist"},
         {"no frames key", "<plist><dict><key>metadata</key><dict/></dict></plist>", "no frames dict"},
         {"frames not a dict", "<plist><dict><key>frames</key><array/></dict></plist>", "no frames dict"},
-        {"top key without value", "<plist><dict><key>frames</key></dict></plist>", "key 'frames' has no value"},
+        {"top key without value", "<plist><dict><key>frames</key></dict></plist>",
+         "key 'frames' has no value"},
         {"bad rect text", sheetWith("<key>a.png</key><dict><key>frame</key><string>{{1,2}</string></dict>"),
          "frame 'a.png': bad rect '{{1,2}'"},
         {"rect not a string", sheetWith("<key>a.png</key><dict><key>frame</key><integer>4</integer></dict>"),
          "frame 'a.png': bad rect '4'"},
-        {"negative rect size", sheetWith("<key>a.png</key><dict><key>frame</key><string>{{0,0},{-1,2}}</string>"
-                                         "</dict>"),
+        {"negative rect size",
+         sheetWith("<key>a.png</key><dict><key>frame</key><string>{{0,0},{-1,2}}</string></dict>"),
          "frame 'a.png': bad rect '{{0,0},{-1,2}}'"},
-        {"missing frame key", sheetWith("<key>ok.png</key>" + goodFrame +
-                                        "<key>b.png</key><dict><key>offset</key><string>{0,0}</string></dict>"),
+        {"missing frame key",
+         sheetWith("<key>ok.png</key>" + goodFrame +
+                   "<key>b.png</key><dict><key>offset</key><string>{0,0}</string></dict>"),
          "frame 'b.png': missing 'frame'"},
-        {"bad offset", sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
-                                 "<key>offset</key><string>{0;0}</string></dict>"),
+        {"bad offset",
+         sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
+                   "<key>offset</key><string>{0;0}</string></dict>"),
          "frame 'a': bad offset '{0;0}'"},
-        {"bad source size", sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
-                                      "<key>sourceSize</key><string>{{1,1},{2,2}}</string></dict>"),
+        {"bad source size",
+         sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
+                   "<key>sourceSize</key><string>{{1,1},{2,2}}</string></dict>"),
          "frame 'a': bad sourceSize '{{1,1},{2,2}}'"},
-        {"rotated as text", sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
-                                      "<key>rotated</key><string>yes</string></dict>"),
+        {"rotated as text",
+         sheetWith("<key>a</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
+                   "<key>rotated</key><string>yes</string></dict>"),
          "frame 'a': bad rotated 'yes'"},
         {"frame value not a dict", sheetWith("<key>a</key><string>{{0,0},{1,1}}</string>"),
          "frame 'a': not a dict"},
@@ -337,20 +348,28 @@ TEST(PlistParse, MalformedInputFailsWithReason) {
         {"empty frame name", sheetWith("<key></key>" + goodFrame), "frames: empty frame name"},
         {"format 0 bad number", sheetWith("<key>a</key><dict><key>x</key><string>ten</string></dict>", "0"),
          "frame 'a': bad x 'ten'"},
-        {"format 0 missing height", sheetWith("<key>a</key><dict><key>x</key><integer>1</integer>"
-                                              "<key>y</key><integer>1</integer><key>width</key>"
-                                              "<integer>1</integer></dict>",
-                                              "0"),
+        {"format 0 missing height",
+         sheetWith("<key>a</key><dict><key>x</key><integer>1</integer>"
+                   "<key>y</key><integer>1</integer><key>width</key>"
+                   "<integer>1</integer></dict>",
+                   "0"),
          "frame 'a': missing 'height'"},
+        {"format 0 negative width",
+         sheetWith("<key>a</key><dict><key>x</key><integer>1</integer><key>y</key><integer>1</integer>"
+                   "<key>width</key><integer>-3</integer><key>height</key><integer>1</integer></dict>",
+                   "0"),
+         "frame 'a': bad rect: negative size"},
         {"format 3 missing textureRect", sheetWith("<key>a</key>" + goodFrame, "3"),
          "frame 'a': missing 'textureRect'"},
         {"unsupported format", sheetWith("<key>a</key>" + goodFrame, "4"), "unsupported format '4'"},
         {"fractional format", sheetWith("<key>a</key>" + goodFrame, "2.5"), "metadata: bad format '2.5'"},
-        {"bad texture size", "<plist><dict><key>frames</key><dict/><key>metadata</key><dict><key>size</key>"
-                             "<string>256x128</string></dict></dict></plist>",
+        {"bad texture size",
+         "<plist><dict><key>frames</key><dict/><key>metadata</key><dict><key>size</key>"
+         "<string>256x128</string></dict></dict></plist>",
          "metadata: bad size '256x128'"},
-        {"metadata not a dict", "<plist><dict><key>frames</key><dict/><key>metadata</key><string>x</string>"
-                                "</dict></plist>",
+        {"metadata not a dict",
+         "<plist><dict><key>frames</key><dict/><key>metadata</key><string>x</string>"
+         "</dict></plist>",
          "metadata is not a dict"},
     };
     for (const Case& c : cases) {
@@ -402,8 +421,9 @@ TEST(PlistStrings, ParsesVec2AndRectText) {
 }
 
 TEST(PlistStrings, RejectsMalformedTextAndLeavesOutputAlone) {
-    for (const char* text : {"", "{}", "{1}", "{1,2", "1,2", "{1;2}", "{1,2}x", "{1,,2}", "{,2}", "{1 2}",
-                             "{nan,1}", "{1,inf}", "{0x10,1}", "{1e,2}", "{--1,2}", "{{1,2},{3,4}}", "{1,2}}"}) {
+    for (const char* text :
+         {"", "{}", "{1}", "{1,2", "1,2", "{1;2}", "{1,2}x", "{1,,2}", "{,2}", "{1 2}", "{nan,1}", "{1,inf}",
+          "{0x10,1}", "{1e,2}", "{--1,2}", "{{1,2},{3,4}}", "{1,2}}"}) {
         SCOPED_TRACE(text);
         Vec2 v(7, 7);
         EXPECT_FALSE(parsePlistVec2(text, v));
@@ -454,7 +474,8 @@ TEST(PlistWrite, RewritesPackedSheetsAsFormat2WithColorRects) {
     ASSERT_TRUE(parseFramePlist(kFormat2, sheet, error)) << error;
     const std::string xml = writeFramePlist(sheet);
     for (const char* colorRect : {"{{7,1},{64,96}}", "{{3,7},{90,60}}", "{{0,0},{16,16}}"})
-        EXPECT_NE(xml.find(std::string("<string>") + colorRect + "</string>"), std::string::npos) << colorRect;
+        EXPECT_NE(xml.find(std::string("<string>") + colorRect + "</string>"), std::string::npos)
+            << colorRect;
     EXPECT_NE(xml.find("<true/>"), std::string::npos);
 }
 

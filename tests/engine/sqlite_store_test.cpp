@@ -41,7 +41,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 int countLinesWith(const std::string& text, const std::string& needle) {
     std::istringstream in(text);
     int count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find(needle) != std::string::npos;
+    for (std::string line; std::getline(in, line);)
+        count += line.find(needle) != std::string::npos;
     return count;
 }
 
@@ -49,7 +50,8 @@ int countLinesWith(const std::string& text, const std::string& needle) {
 class RawDb {
 public:
     explicit RawDb(const std::string& path, int flags = SQLITE_OPEN_READWRITE) {
-        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) == SQLITE_OK) sqlite3_busy_timeout(m_db, 1000);
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) == SQLITE_OK)
+            sqlite3_busy_timeout(m_db, 1000);
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
     RawDb(const RawDb&) = delete;
@@ -70,7 +72,9 @@ public:
         sqlite3_finalize(stmt);
         return out;
     }
-    bool exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == 0; }
+    bool exec(const std::string& sql) {
+        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == 0;
+    }
     bool insert(const std::string& key, int type, const std::string& value) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO kv VALUES(?1, ?2, ?3)", -1, &stmt, nullptr)) {
@@ -92,7 +96,15 @@ private:
 
 class SqliteStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { useFreshDir(); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // A new empty directory per test, and per case in the table-driven ones.
+    void useFreshDir() {
+        if (!m_dir.empty()) TearDown();
         static int counter = 0;
         m_dir = (fs::path(::testing::TempDir()) /
                  ("sqlite_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
@@ -100,10 +112,6 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_path = m_dir + "/profile.db";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     // Files set aside as broken, without their -wal/-shm companions.
@@ -131,9 +139,15 @@ struct Value {
 
 void put(eng::KeyValueStore& store, const Value& v) {
     switch (v.type) {
-    case StoredType::Int: store.setInt(v.key, std::stoi(v.text)); break;
-    case StoredType::Bool: store.setBool(v.key, v.text == "true"); break;
-    case StoredType::String: store.setString(v.key, v.text); break;
+    case StoredType::Int:
+        store.setInt(v.key, std::stoi(v.text));
+        break;
+    case StoredType::Bool:
+        store.setBool(v.key, v.text == "true");
+        break;
+    case StoredType::String:
+        store.setString(v.key, v.text);
+        break;
     }
 }
 
@@ -181,12 +195,14 @@ TEST_F(SqliteStoreTest, ValuesSurviveCloseAndReopen) {
     {
         auto store = SqliteStore::open(m_path);
         ASSERT_EQ(store->path(), m_path);
-        for (const Value& v : kMixedValues) put(*store, v);
+        for (const Value& v : kMixedValues)
+            put(*store, v);
         store->commit();
         EXPECT_EQ(store->pendingCount(), 0u);
     }
     auto store = SqliteStore::open(m_path);
-    for (const Value& v : kMixedValues) EXPECT_EQ(readBack(*store, v), v.text) << v.key;
+    for (const Value& v : kMixedValues)
+        EXPECT_EQ(readBack(*store, v), v.text) << v.key;
     expectEntries(store->entries(), kMixedValues);
 
     // The open made a one-file backup of what it found, and left no temporary behind.
@@ -209,7 +225,8 @@ TEST_F(SqliteStoreTest, DestructorCommitsAndLaterWritesReplaceType) {
         store->setBool("name", true);
     }
     auto store = SqliteStore::open(m_path);
-    expectEntries(store->entries(), {{"lives", StoredType::String, "many"}, {"name", StoredType::Bool, "true"}});
+    expectEntries(store->entries(),
+                  {{"lives", StoredType::String, "many"}, {"name", StoredType::Bool, "true"}});
 }
 
 TEST_F(SqliteStoreTest, GettersFallBackOnAbsentMistypedOrUnreadableValues) {
@@ -220,15 +237,9 @@ TEST_F(SqliteStoreTest, GettersFallBackOnAbsentMistypedOrUnreadableValues) {
         std::optional<std::string> asString;
     };
     const std::vector<Read> reads = {
-        {"n", 5, {}, {}},
-        {"b", {}, true, {}},
-        {"s", {}, {}, "12"},
-        {"absent", {}, {}, {}},
-        {"", {}, {}, {}},
-        {"bad.int", {}, {}, {}},
-        {"huge.int", {}, {}, {}},
-        {"bad.bool", {}, {}, {}},
-        {"unknown.type", {}, {}, {}},
+        {"n", 5, {}, {}},         {"b", {}, true, {}},      {"s", {}, {}, "12"},
+        {"absent", {}, {}, {}},   {"", {}, {}, {}},         {"bad.int", {}, {}, {}},
+        {"huge.int", {}, {}, {}}, {"bad.bool", {}, {}, {}}, {"unknown.type", {}, {}, {}},
     };
     auto check = [&reads](eng::KeyValueStore& store, const char* when) {
         for (const Read& r : reads) {
@@ -257,7 +268,8 @@ TEST_F(SqliteStoreTest, GettersFallBackOnAbsentMistypedOrUnreadableValues) {
     auto store = SqliteStore::open(m_path);
     check(*store, "stored");
     std::vector<std::string> keys;
-    for (const StoredEntry& e : store->entries()) keys.push_back(e.key);
+    for (const StoredEntry& e : store->entries())
+        keys.push_back(e.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "bad.bool", "bad.int", "huge.int", "n", "s"}));
 }
 
@@ -267,7 +279,8 @@ TEST_F(SqliteStoreTest, PendingWritesAreReadableButLandOnlyOnCommit) {
     store->commit();
 
     constexpr int kKeys = 50;
-    for (int i = 0; i < kKeys; ++i) store->setInt("k" + std::to_string(i), i);
+    for (int i = 0; i < kKeys; ++i)
+        store->setInt("k" + std::to_string(i), i);
     store->setInt("gold", 2);
     EXPECT_EQ(store->getInt("gold", 0), 2);
     EXPECT_EQ(store->getInt("k49", 0), 49);
@@ -327,13 +340,16 @@ TEST_F(SqliteStoreTest, TextWithQuotesAndSqlIsStoredVerbatim) {
         std::string("nul\0inside", 10),
     };
     std::vector<Value> want;
-    for (const std::string& t : texts) want.push_back({"key " + t, StoredType::String, "value " + t});
+    for (const std::string& t : texts)
+        want.push_back({"key " + t, StoredType::String, "value " + t});
     {
         auto store = SqliteStore::open(m_path);
-        for (const Value& v : want) put(*store, v);
+        for (const Value& v : want)
+            put(*store, v);
     }
     auto store = SqliteStore::open(m_path);
-    for (const Value& v : want) EXPECT_EQ(store->getString(v.key, "<fallback>"), v.text);
+    for (const Value& v : want)
+        EXPECT_EQ(store->getString(v.key, "<fallback>"), v.text);
     expectEntries(store->entries(), want);
     RawDb raw(m_path);
     EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");
@@ -354,7 +370,8 @@ const std::vector<Damage> kDamages = {
     {"garbage",
      [](const std::string& path) {
          std::string text;
-         for (int i = 0; i < 200; ++i) text += "these are not the pages you are looking for\n";
+         for (int i = 0; i < 200; ++i)
+             text += "these are not the pages you are looking for\n";
          writeFile(path, text);
          writeFile(path + "-wal", "stale journal of the garbage");
      }},
@@ -368,7 +385,8 @@ const std::vector<Damage> kDamages = {
          std::string bytes = readFile(path);
          const std::size_t page = static_cast<std::size_t>(pageSize(bytes));
          for (std::size_t at : {page, bytes.size() / 2}) {
-             for (std::size_t i = at; i < at + 64 && i < bytes.size(); ++i) bytes[i] = '\xab';
+             for (std::size_t i = at; i < at + 64 && i < bytes.size(); ++i)
+                 bytes[i] = '\xab';
          }
          writeFile(path, bytes);
      }},
@@ -377,7 +395,8 @@ const std::vector<Damage> kDamages = {
          RawDb raw(path);
          raw.exec("PRAGMA user_version = 2");
      }},
-    {"directory", [](const std::string& path) {
+    {"directory",
+     [](const std::string& path) {
          fs::remove(path);
          fs::create_directory(path);
      }},
@@ -388,11 +407,11 @@ TEST_F(SqliteStoreTest, UnusableFileIsSetAsideAndReplacedByBackupOrEmptyStore) {
     for (const Damage& damage : kDamages) {
         for (const bool withBackup : {false, true}) {
             SCOPED_TRACE(std::string(damage.name) + (withBackup ? " with backup" : " without backup"));
-            TearDown();
-            SetUp();
+            useFreshDir();
             {
                 auto store = SqliteStore::open(m_path);
-                for (int i = 0; i < kFiller; ++i) store->setString("fill" + std::to_string(i), std::string(100, 'f'));
+                for (int i = 0; i < kFiller; ++i)
+                    store->setString("fill" + std::to_string(i), std::string(100, 'f'));
                 store->setInt("coins", 7);
             }
             SqliteStore::open(m_path).reset(); // the backup now holds coins = 7
@@ -432,6 +451,15 @@ TEST_F(SqliteStoreTest, UnusableFileIsSetAsideAndReplacedByBackupOrEmptyStore) {
             EXPECT_EQ(brokenFiles().size(), 1u);
         }
     }
+}
+
+TEST_F(SqliteStoreTest, UnreadableBackupIsLeftAloneWhenStartingEmpty) {
+    writeFile(m_path, "not a database");
+    writeFile(m_path + ".bak", "not a backup either");
+    auto store = SqliteStore::open(m_path);
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_EQ(brokenFiles().size(), 1u);
+    EXPECT_EQ(readFile(m_path + ".bak"), "not a backup either");
 }
 
 TEST_F(SqliteStoreTest, UnusablePathFallsBackToMemoryWithoutTouchingFiles) {
@@ -474,7 +502,8 @@ TEST_F(SqliteStoreTest, OpenCreatesMissingDirectoriesAndMemoryPathCreatesNoFile)
         EXPECT_EQ(first->path(), ":memory:");
     }
     fs::current_path(previous);
-    for (const auto& item : fs::directory_iterator(m_dir)) EXPECT_EQ(item.path().filename(), "a");
+    for (const auto& item : fs::directory_iterator(m_dir))
+        EXPECT_EQ(item.path().filename(), "a");
 }
 
 TEST(DefaultProfilePath, FollowsXdgDataHomeThenHome) {
@@ -531,7 +560,8 @@ TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
             auto store = SqliteStore::open(m_path);
             const int start = store->getInt(key(0), 0);
             for (int g = start + 1; g < start + 1000000; ++g) {
-                for (int i = 0; i < kKeys; ++i) store->setInt(key(i), g);
+                for (int i = 0; i < kKeys; ++i)
+                    store->setInt(key(i), g);
                 store->commit();
             }
             _exit(0);
@@ -548,7 +578,8 @@ TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
         }
         auto store = SqliteStore::open(m_path);
         const int generation = store->getInt(key(0), 0);
-        for (int i = 1; i < kKeys; ++i) ASSERT_EQ(store->getInt(key(i), 0), generation) << key(i);
+        for (int i = 1; i < kKeys; ++i)
+            ASSERT_EQ(store->getInt(key(i), 0), generation) << key(i);
         EXPECT_GE(generation, last);
         EXPECT_TRUE(brokenFiles().empty());
         last = generation;
