@@ -7,7 +7,10 @@
 #include <engine/file_system.h>
 #include <engine/touch.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,7 +19,8 @@ namespace {
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::path(testing::TempDir()) / "button_test";
+        // ctest runs the cases of this file in parallel processes: one folder each.
+        dir = std::filesystem::path(testing::TempDir()) / ("button_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::vector<std::uint8_t> px(100 * 40 * 4, 255);
         ASSERT_TRUE(eng::writePng((dir / "b.png").string(), 100, 40, px.data()));
