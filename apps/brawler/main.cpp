@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/file_system.h>
+#include <engine/log.h>
 #include <engine/script_driver.h>
 #include <engine/sqlite_store.h>
 
@@ -20,6 +22,7 @@
 
 #ifdef BRAWLER_HAVE_SDL
 #include <sdl_platform.h>
+#include <sdl_screenshot.h>
 #endif
 
 namespace {
@@ -38,6 +41,17 @@ struct HostInstall {
     HostInstall(const HostInstall&) = delete;
     HostInstall& operator=(const HostInstall&) = delete;
 };
+
+// Empty on success, else the reason.
+std::string takeScreenshot(const std::string& path) {
+#ifdef BRAWLER_HAVE_SDL
+    if (!eng::renderScreenshot(eng::Engine::current(), path)) return "cannot write the screenshot '" + path + "'";
+    return {};
+#else
+    (void)path;
+    return "screenshots need the SDL backend, which this build lacks";
+#endif
+}
 
 int runHeadless(const Options& opt) {
     std::ifstream file;
@@ -59,15 +73,38 @@ int runHeadless(const Options& opt) {
     driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
                         [&app] { app.applicationWillEnterForeground(); });
     addGameDriverCommands(driver, host);
+    driver.addCommand("screenshot", [](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 1) return "usage: screenshot FILE.png";
+        return takeScreenshot(args[0]);
+    });
     if (!driver.run(*script, std::cout)) {
         std::fprintf(stderr, "%s\n", driver.error().c_str());
         return 2;
     }
+    if (opt.screenshot) {
+        if (std::string err = takeScreenshot(*opt.screenshot); !err.empty()) {
+            std::fprintf(stderr, "brawler: %s\n", err.c_str());
+            return 1;
+        }
+    }
     return 0;
+}
+
+// Ends the game once the engine has run `frames` frames; checked at the start of each.
+void endAfterFrames(long long frames) {
+    eng::Engine& e = eng::Engine::current();
+    e.post([frames] {
+        eng::Engine& engine = eng::Engine::current();
+        if (engine.frameNumber() >= frames)
+            engine.director().end();
+        else
+            endAfterFrames(frames);
+    });
 }
 
 int runWindow(eng::Engine& engine, const Options& opt) {
 #ifdef BRAWLER_HAVE_SDL
+    if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
     DesktopHost host;
     HostInstall install(&host);
     AppDelegate& app = nativeEntry();
@@ -75,6 +112,7 @@ int runWindow(eng::Engine& engine, const Options& opt) {
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;
+    so.fullscreen = opt.fullscreen;
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&app] { app.applicationDidEnterBackground(); };
     callbacks.onForeground = [&app] { app.applicationWillEnterForeground(); };
@@ -94,11 +132,15 @@ int runWindow(eng::Engine& engine, const Options& opt) {
 int main(int argc, char** argv) {
     Options opt;
     if (std::string err = parseOptions(argc, argv, opt); !err.empty()) {
-        std::fprintf(stderr, "brawler: %s\n%s", err.c_str(), usageText());
-        return 2;
+        std::fprintf(stderr, "brawler: %s (try --help)\n", err.c_str());
+        return kExitUsage;
     }
     if (opt.help) {
         std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::fputs(versionText(), stdout);
         return 0;
     }
     eng::EngineOptions eo;
@@ -108,12 +150,29 @@ int main(int argc, char** argv) {
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? executableDir(argv[0]) : opt.resourceRoot);
 
-    // Headless runs keep the profile in memory unless told otherwise; the desktop keeps it
-    // in the user's data folder.
+    // Window runs keep their profile and log in the user folder; headless runs keep the
+    // profile in memory and write no files unless told to.
+    const std::filesystem::path userDir =
+        opt.userDir.empty() ? std::filesystem::path(eng::defaultProfilePath()).parent_path()
+                           : std::filesystem::path(opt.userDir);
+    if (!opt.headless) {
+        std::error_code ec;
+        std::filesystem::create_directories(userDir, ec);
+    }
+    std::optional<std::string> logFile = opt.logFile;
+    if (!logFile && !opt.headless) {
+        // The previous run's log is kept beside the new one.
+        std::error_code ec;
+        std::filesystem::rename(userDir / "log.txt", userDir / "log.prev.txt", ec);
+        logFile = (userDir / "log.txt").string();
+    }
+    if (logFile && !engine.log().setFile(*logFile))
+        std::fprintf(stderr, "brawler: cannot write the log file '%s'\n", logFile->c_str());
+
     if (opt.profile) {
         engine.setStore(eng::SqliteStore::open(*opt.profile));
     } else if (!opt.headless) {
-        engine.setStore(eng::SqliteStore::open(eng::defaultProfilePath()));
+        engine.setStore(eng::SqliteStore::open((userDir / "profile.db").string()));
     }
 
     if (opt.headless) return runHeadless(opt);

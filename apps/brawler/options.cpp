@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -16,17 +15,29 @@ bool parseSize(const std::string& s, int& w, int& h) {
 
 } // namespace
 
+const char* versionText() { return "brawler 0.1.0\n"; }
+
 const char* usageText() {
-    return "usage: brawler [--headless --script FILE|-] [--size WxH] [--seed N] [--profile PATH]\n"
-           "               [--res DIR] [--verbose]\n"
-           "  (no flags)        open the game window\n"
+    return "usage: brawler [options]\n"
+           "  (no options)      open the game window\n"
            "  --headless        no window and no sound device; run the --script\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
-           "  --size WxH        visible size in pixels (default 960x640)\n"
+           "  --screenshot FILE headless: write a PNG of the last frame when the script ends\n"
+           "  --size WxH        window or visible size in pixels (default 960x640)\n"
+           "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
+           "  --windowed        start in a window (the default)\n"
            "  --seed N          seed of the game's random numbers (default 1)\n"
-           "  --profile PATH    saved-profile store (headless default: in memory)\n"
+           "  --profile PATH    saved-profile store (default: profile.db in the user folder;\n"
+           "                    headless runs keep it in memory unless this is given)\n"
+           "  --user-dir DIR    user folder for the profile, log.txt and screenshots\n"
+           "                    (default: $XDG_DATA_HOME/brawler or ~/.local/share/brawler)\n"
            "  --res DIR         folder that holds the res folder (default: beside the executable)\n"
-           "  --verbose         copy the debug log to standard error\n";
+           "  --max-frames N    end the game after N frames (smoke runs)\n"
+           "  --mute            no sound\n"
+           "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
+           "  --verbose         copy the debug log to standard error\n"
+           "  --version         print the version\n"
+           "  --help            this text\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options& out) {
@@ -35,7 +46,7 @@ std::string parseOptions(int argc, char** argv, Options& out) {
         auto value = [&](std::string& v) -> bool {
             if (i + 1 >= argc) return false;
             v = argv[++i];
-            return true;
+            return !v.empty();
         };
         std::string v;
         if (a == "--headless") {
@@ -49,18 +60,40 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.seed);
             if (ec != std::errc() || p != v.data() + v.size()) return "--seed needs a number";
         } else if (a == "--profile") {
-            if (!value(v) || v.empty()) return "--profile needs a path";
+            if (!value(v)) return "--profile needs a path";
             out.profile = v;
+        } else if (a == "--user-dir") {
+            if (!value(out.userDir)) return "--user-dir needs a folder";
         } else if (a == "--res") {
             if (!value(out.resourceRoot)) return "--res needs a folder";
+        } else if (a == "--log-file") {
+            if (!value(v)) return "--log-file needs a file";
+            out.logFile = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return "--screenshot needs a file";
+            out.screenshot = v;
+        } else if (a == "--max-frames") {
+            if (!value(v)) return "--max-frames needs a number";
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
+            if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
+                return "--max-frames needs a number";
+        } else if (a == "--fullscreen") {
+            out.fullscreen = true;
+        } else if (a == "--windowed") {
+            out.fullscreen = false;
+        } else if (a == "--mute") {
+            out.mute = true;
         } else if (a == "--verbose") {
             out.verbose = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
         } else {
             return "unknown option '" + a + "'";
         }
     }
-    if (out.headless && out.script.empty()) return "--headless needs --script FILE (or - for standard input)";
+    if (out.headless && out.script.empty() && !out.help && !out.version)
+        return "--headless needs --script FILE (or - for standard input)";
     return {};
 }

@@ -12,10 +12,21 @@ struct Options {
     unsigned long long seed = 1;
     std::optional<std::string> profile; // store file; headless default is memory
     std::string resourceRoot;    // folder holding "res"; default: beside the executable
+    std::string userDir;         // profile, log and screenshots; default: the user's data folder
+    std::optional<std::string> logFile;
+    std::optional<std::string> screenshot; // headless: written after the script ran
+    bool fullscreen = false;
+    long long maxFrames = -1; // stop after this many frames (smoke runs)
+    bool mute = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
+
+// Exit code of a usage error, as sysexits.h has it.
+constexpr int kExitUsage = 64;
 
 // Returns an error text, or empty on success.
 std::string parseOptions(int argc, char** argv, Options& out);
 const char* usageText();
+const char* versionText();

@@ -11,6 +11,11 @@ namespace {
 // Frame time accumulates in steps of 0.025 s, which binary floating point cannot
 // hold exactly; comparisons allow for the rounding of a few thousand additions.
 constexpr double kTimeEpsilon = 1e-7;
+
+// The action the manager is stepping, and whether a call-back inside it stopped it:
+// stopping is at once, so a chain must not go on to its next actions in that step.
+const Action* g_stepping = nullptr;
+bool g_steppingStopped = false;
 } // namespace
 
 // --- IntervalAction
@@ -164,7 +169,7 @@ double Sequence::advance(double dt) {
             m_currentStarted = true;
         }
         dt = a.advance(dt);
-        if (!a.isDone()) return 0;
+        if (g_steppingStopped || !a.isDone()) return 0;
         a.stop();
         ++m_index;
         m_currentStarted = false;
@@ -199,6 +204,7 @@ double Spawn::advance(double dt) {
     for (auto& a : m_actions) {
         if (a->isDone()) continue;
         double l = a->advance(dt);
+        if (g_steppingStopped) return 0;
         if (a->isDone()) {
             a->stop();
             leftover = std::min(leftover, l);
@@ -243,13 +249,13 @@ double Repeat::advance(double dt) {
     while (!isDone()) {
         double before = dt;
         dt = m_current->advance(dt);
-        if (!m_current->isDone()) return 0;
+        if (g_steppingStopped || !m_current->isDone()) return 0;
         m_current->stop();
         ++m_count;
         if (isDone()) return dt;
         m_current = m_prototype->clone();
         m_current->startWithTarget(m_target);
-        if (m_prototype->duration() <= 0 && dt >= before) return 0;
+        if (m_times < 0 && m_prototype->duration() <= 0 && dt >= before) return 0;
     }
     return dt;
 }
@@ -282,14 +288,22 @@ Action* ActionManager::add(ActionPtr action, std::shared_ptr<Node> target, bool 
 }
 
 void ActionManager::removeAllFromTarget(const Node* target) {
-    for (auto& e : m_entries)
-        if (!e.dead && e.target.get() == target) e.dead = true;
+    for (auto& e : m_entries) {
+        if (!e.dead && e.target.get() == target) {
+            e.dead = true;
+            if (e.action.get() == g_stepping) g_steppingStopped = true;
+        }
+    }
     if (!m_stepping) compact();
 }
 
 void ActionManager::remove(Action* action) {
-    for (auto& e : m_entries)
-        if (!e.dead && e.action.get() == action) e.dead = true;
+    for (auto& e : m_entries) {
+        if (!e.dead && e.action.get() == action) {
+            e.dead = true;
+            if (action == g_stepping) g_steppingStopped = true;
+        }
+    }
     if (!m_stepping) compact();
 }
 
@@ -297,6 +311,7 @@ void ActionManager::removeByTag(const Node* target, int tag) {
     for (auto& e : m_entries) {
         if (!e.dead && e.target.get() == target && e.action->tag() == tag) {
             e.dead = true;
+            if (e.action.get() == g_stepping) g_steppingStopped = true;
             break;
         }
     }
@@ -339,7 +354,11 @@ void ActionManager::step(double dt) {
             m_entries[i].started = true;
             action->startWithTarget(target.get());
         }
+        g_stepping = action.get();
+        g_steppingStopped = false;
         action->advance(dt);
+        g_stepping = nullptr;
+        g_steppingStopped = false;
         if (action->isDone() && !m_entries[i].dead) {
             m_entries[i].dead = true;
             action->stop();

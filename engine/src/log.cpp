@@ -12,6 +12,10 @@ void Log::writev(const char* tag, const char* fmt, va_list args) {
     std::string line = std::string(tag ? tag : "") + ": " + buf;
     std::lock_guard lock(m_mutex);
     if (m_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    if (m_file) {
+        std::fprintf(m_file, "%s\n", line.c_str());
+        std::fflush(m_file);
+    }
     m_lines.push_back(std::move(line));
 }
 
@@ -20,6 +24,17 @@ void Log::write(const char* tag, const char* fmt, ...) {
     va_start(args, fmt);
     writev(tag, fmt, args);
     va_end(args);
+}
+
+bool Log::setFile(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    if (m_file) std::fclose(m_file);
+    m_file = std::fopen(path.c_str(), "w");
+    return m_file != nullptr;
+}
+
+Log::~Log() {
+    if (m_file) std::fclose(m_file);
 }
 
 std::vector<std::string> Log::lines() const {

@@ -4,6 +4,7 @@
 // into the art/ folder of the source tree replaces the placeholder of the same name.
 //
 // usage: assetgen OUT_DIR [ART_DIR]
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <engine/image_info.h>
 
+#include "generators.h"
 #include "manifest.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +79,15 @@ bool writeTone(const fs::path& path, const SoundSpec& s) {
 
 } // namespace
 
+std::vector<NamedGenerator>& registeredGenerators() {
+    static std::vector<NamedGenerator> list;
+    return list;
+}
+
+GeneratorRegistration::GeneratorRegistration(const char* name, Generator generator) {
+    registeredGenerators().push_back({name, generator});
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: assetgen OUT_DIR [ART_DIR]\n");
@@ -96,6 +107,13 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
+    auto gens = registeredGenerators();
+    std::sort(gens.begin(), gens.end(), [](const NamedGenerator& a, const NamedGenerator& b) { return a.name < b.name; });
+    for (const NamedGenerator& g : gens)
+        if (!g.generator(out)) {
+            std::fprintf(stderr, "assetgen: generator '%s' failed\n", g.name.c_str());
+            ++failures;
+        }
     std::error_code ec;
     fs::create_directories(out / "font", ec);
     if (!fs::exists(fontSource()) ||

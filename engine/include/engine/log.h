@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,11 +19,15 @@ public:
     bool contains(std::string_view needle) const;
     void clear();
     void setEcho(bool echo) { m_echo = echo; }
+    // Also appends every line to this file (flushed per line); false if it cannot open.
+    bool setFile(const std::string& path);
+    ~Log();
 
 private:
     mutable std::mutex m_mutex; // host callbacks may log from their own thread
     std::vector<std::string> m_lines;
     bool m_echo = false;
+    std::FILE* m_file = nullptr;
 };
 
 // Writes to the current engine's log, or to stderr when no engine exists.

@@ -1,0 +1,226 @@
+#include "sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/file_system.h"
+#include "engine/log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kChannels = 32;
+
+int mixVolume(float unit) {
+    return static_cast<int>(std::lround(std::clamp(unit, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// The file a sound name stands for, or empty (reported as missing) when there is none.
+std::string resolveSound(const std::string& name) {
+    if (!Engine::exists()) return {};
+    FileSystem& fs = Engine::current().files();
+    std::string path = fs.soundPath(name);
+    if (path.empty()) fs.reportMissing("sound", name);
+    return path;
+}
+
+} // namespace
+
+struct SdlAudio::Impl {
+    bool open = false;
+    Mix_Music* music = nullptr;
+    std::string musicPath;
+    // The music state as the game set it; the answer when the device is closed.
+    bool musicPlaying = false;
+    bool musicPaused = false;
+    bool musicHeldByPauseAll = false;
+    float volume = 1;
+    std::unordered_map<std::string, Mix_Chunk*> chunks; // by path; null when it failed to load
+    std::vector<unsigned> channelEffect;                // the effect id last started per channel
+    unsigned nextId = 1;
+    bool pitchLogged = false;
+    std::set<std::string> failed;
+
+    void logFailureOnce(const std::string& path) {
+        if (failed.insert(path).second)
+            logLine("audio", "cannot play \"%s\": %s", path.c_str(), Mix_GetError());
+    }
+
+    Mix_Chunk* chunk(const std::string& path) {
+        if (auto it = chunks.find(path); it != chunks.end()) return it->second;
+        Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+        if (!c) logFailureOnce(path);
+        chunks.emplace(path, c);
+        return c;
+    }
+
+    unsigned takeId() {
+        unsigned id = nextId++;
+        if (nextId == 0) nextId = 1; // ids are never 0, even after wrapping
+        return id;
+    }
+};
+
+SdlAudio::SdlAudio() : m_impl(std::make_unique<Impl>()) {
+    Impl& m = *m_impl;
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3); // wav needs no decoder; the others are best effort
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        logLine("audio", "no sound device (%s); audio is silent", Mix_GetError());
+        return;
+    }
+    m.open = true;
+    Mix_AllocateChannels(kChannels);
+    m.channelEffect.assign(kChannels, 0);
+    Mix_VolumeMusic(mixVolume(m.volume));
+}
+
+SdlAudio::~SdlAudio() {
+    Impl& m = *m_impl;
+    if (m.open) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+    }
+    if (m.music) Mix_FreeMusic(m.music);
+    for (auto& [path, c] : m.chunks)
+        if (c) Mix_FreeChunk(c);
+    if (m.open) Mix_CloseAudio();
+    Mix_Quit();
+}
+
+bool SdlAudio::isOpen() const {
+    return m_impl->open;
+}
+
+void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
+    Impl& m = *m_impl;
+    std::string path = resolveSound(file);
+    if (m.open) Mix_HaltMusic();
+    m.musicPlaying = false;
+    m.musicPaused = false;
+    m.musicHeldByPauseAll = false;
+    if (path.empty()) return;
+    if (path != m.musicPath) {
+        if (m.music) Mix_FreeMusic(m.music);
+        m.music = nullptr;
+        m.musicPath = path;
+        if (m.open) {
+            m.music = Mix_LoadMUS(path.c_str());
+            if (!m.music) m.logFailureOnce(path);
+        }
+    }
+    if (m.open && (!m.music || Mix_PlayMusic(m.music, loop ? -1 : 1) != 0)) return;
+    if (m.open) Mix_VolumeMusic(mixVolume(m.volume));
+    m.musicPlaying = true;
+}
+
+void SdlAudio::stopBackgroundMusic(bool release) {
+    Impl& m = *m_impl;
+    if (m.open) Mix_HaltMusic();
+    m.musicPlaying = false;
+    m.musicPaused = false;
+    m.musicHeldByPauseAll = false;
+    if (release) {
+        if (m.music) Mix_FreeMusic(m.music);
+        m.music = nullptr;
+        m.musicPath.clear();
+    }
+}
+
+void SdlAudio::pauseBackgroundMusic() {
+    Impl& m = *m_impl;
+    if (m.open) Mix_PauseMusic();
+    if (m.musicPlaying) m.musicPaused = true;
+}
+
+void SdlAudio::resumeBackgroundMusic() {
+    Impl& m = *m_impl;
+    if (m.open) Mix_ResumeMusic();
+    m.musicPaused = false;
+    m.musicHeldByPauseAll = false;
+}
+
+void SdlAudio::setBackgroundMusicVolume(float volume) {
+    Impl& m = *m_impl;
+    m.volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m.open) Mix_VolumeMusic(mixVolume(m.volume));
+}
+
+float SdlAudio::backgroundMusicVolume() const {
+    return m_impl->volume;
+}
+
+bool SdlAudio::isBackgroundMusicPlaying() const {
+    const Impl& m = *m_impl;
+    // A track played once ends by itself; only the mixer knows when.
+    if (m.open) return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+    return m.musicPlaying && !m.musicPaused;
+}
+
+unsigned SdlAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    Impl& m = *m_impl;
+    const unsigned id = m.takeId();
+    if (pitch != 1.0f && !m.pitchLogged) {
+        m.pitchLogged = true;
+        logLine("audio", "effect pitch is not supported; played at normal pitch");
+    }
+    std::string path = resolveSound(file);
+    if (path.empty() || !m.open) return id;
+    Mix_Chunk* c = m.chunk(path);
+    if (!c) return id;
+    const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (channel < 0 || channel >= static_cast<int>(m.channelEffect.size())) return id; // every channel busy
+    m.channelEffect[static_cast<std::size_t>(channel)] = id;
+    Mix_Volume(channel, mixVolume(gain));
+    const float p = std::clamp(pan, -1.0f, 1.0f);
+    const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - p)));
+    const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + p)));
+    Mix_SetPanning(channel, left, right);
+    return id;
+}
+
+void SdlAudio::stopEffect(unsigned id) {
+    Impl& m = *m_impl;
+    if (!m.open || id == 0) return;
+    for (std::size_t ch = 0; ch < m.channelEffect.size(); ++ch) {
+        if (m.channelEffect[ch] != id) continue;
+        Mix_HaltChannel(static_cast<int>(ch));
+        m.channelEffect[ch] = 0;
+    }
+}
+
+void SdlAudio::stopAllEffects() {
+    Impl& m = *m_impl;
+    if (!m.open) return;
+    Mix_HaltChannel(-1);
+    std::fill(m.channelEffect.begin(), m.channelEffect.end(), 0u);
+}
+
+void SdlAudio::pauseAll() {
+    Impl& m = *m_impl;
+    if (!m.open) return;
+    Mix_Pause(-1);
+    if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
+        Mix_PauseMusic();
+        m.musicHeldByPauseAll = true;
+    }
+}
+
+void SdlAudio::resumeAll() {
+    Impl& m = *m_impl;
+    if (!m.open) return;
+    Mix_Resume(-1);
+    // Music the game paused itself stays paused.
+    if (m.musicHeldByPauseAll) Mix_ResumeMusic();
+    m.musicHeldByPauseAll = false;
+}
+
+} // namespace eng

@@ -1,0 +1,279 @@
+#include "sdl_platform.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/touch.h"
+#include "sdl_audio.h"
+#include "sdl_renderer.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kMaxStepsPerLoop = 4;
+constexpr int kFingerIdBase = 1000;
+
+class WindowRun {
+public:
+    WindowRun(Engine& engine, const SdlCallbacks& callbacks, SDL_Window* window, SDL_Renderer* renderer)
+        : m_engine(engine), m_callbacks(callbacks), m_window(window), m_renderer(renderer) {}
+
+    void run() {
+        SdlRenderer renderer(m_renderer);
+        syncFrameSize();
+        Director& director = m_engine.director();
+        const Uint64 frequency = SDL_GetPerformanceFrequency();
+        Uint64 last = SDL_GetPerformanceCounter();
+        double interval = m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
+        double pending = interval; // the first frame runs at once
+        while (m_running && !director.hasEnded()) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            pending += static_cast<double>(now - last) / static_cast<double>(frequency);
+            last = now;
+            interval = m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
+
+            int steps = 0;
+            while (pending >= interval && steps < kMaxStepsPerLoop && m_running && !director.hasEnded()) {
+                pollEvents();
+                if (!m_running) break;
+                m_engine.stepFrame();
+                pending -= interval;
+                ++steps;
+            }
+            // After a stall, drop the time that cannot be caught up rather than chase it.
+            if (steps == kMaxStepsPerLoop && pending >= interval) pending = 0;
+            if (steps == 0) pollEvents();
+            if (!m_running || director.hasEnded()) break;
+
+            const bool stepped = steps > 0 && director.isAnimating();
+            if (director.runningScene() && (stepped || m_needRedraw)) {
+                director.draw(renderer);
+                SDL_RenderPresent(m_renderer);
+                m_needRedraw = false;
+            }
+            if (pending < interval) SDL_Delay(1);
+        }
+    }
+
+private:
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            handle(e);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            m_running = false;
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindow(e.window.event);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                m_mouseDown = true;
+                queue(TouchPhase::Began, 0, windowToPixel(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_mouseDown && (e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+                queue(TouchPhase::Moved, 0, windowToPixel(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown && e.button.which != SDL_TOUCH_MOUSEID) {
+                m_mouseDown = false;
+                queue(TouchPhase::Ended, 0, windowToPixel(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                     : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                              : TouchPhase::Moved;
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(m_renderer, &w, &h);
+            queue(phase, kFingerIdBase + static_cast<int>(e.tfinger.fingerId),
+                  {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)});
+            break;
+        }
+        case SDL_KEYDOWN: {
+            const SDL_Keycode key = e.key.keysym.sym;
+            const bool altEnter =
+                (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+            if (!e.key.repeat && (key == SDLK_F11 || altEnter)) toggleFullscreen();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void handleWindow(Uint8 event) {
+        switch (event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            syncFrameSize();
+            m_needRedraw = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_needRedraw = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            enterBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            leaveBackground();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void enterBackground() {
+        if (m_background) return;
+        m_background = true;
+        // The button-up may land in another window; the game must not wait for it.
+        if (m_mouseDown) {
+            m_mouseDown = false;
+            m_engine.events().queueTouch(TouchPhase::Cancelled, 0, m_lastMouse);
+        }
+        if (m_callbacks.onBackground) {
+            m_callbacks.onBackground();
+        } else {
+            m_engine.director().stopAnimation();
+            m_engine.audio().pauseAll();
+        }
+    }
+
+    void leaveBackground() {
+        if (!m_background) return;
+        m_background = false;
+        if (m_callbacks.onForeground) {
+            m_callbacks.onForeground();
+        } else {
+            m_engine.director().startAnimation();
+            m_engine.audio().resumeAll();
+        }
+        m_needRedraw = true;
+    }
+
+    // Mouse events come in window units, which differ from pixels on HiDPI screens.
+    Vec2 windowToPixel(int x, int y) const {
+        int ww = 0, wh = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(m_window, &ww, &wh);
+        SDL_GetRendererOutputSize(m_renderer, &pw, &ph);
+        const float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+        const float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1.0f;
+        return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+    }
+
+    void queue(TouchPhase phase, int id, Vec2 pixel) {
+        Vec2 design = m_engine.director().frameToDesign(pixel);
+        if (id == 0) m_lastMouse = design;
+        m_engine.events().queueTouch(phase, id, design);
+    }
+
+    void syncFrameSize() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+        Size frame{static_cast<float>(w), static_cast<float>(h)};
+        if (!(m_engine.director().frameSize() == frame)) m_engine.director().setFrameSize(frame);
+    }
+
+    void toggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            logLine("sdl", "cannot toggle full screen: %s", SDL_GetError());
+        syncFrameSize();
+        m_needRedraw = true;
+    }
+
+    Engine& m_engine;
+    const SdlCallbacks& m_callbacks;
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer;
+    bool m_running = true;
+    bool m_needRedraw = true;
+    bool m_background = false;
+    bool m_mouseDown = false;
+    Vec2 m_lastMouse;
+};
+
+bool initSdl() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0)
+        return true;
+    // A machine without a sound device or controller support can still show the game.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) logLine("sdl", "no audio: %s", SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) logLine("sdl", "no controllers: %s", SDL_GetError());
+    return true;
+}
+
+} // namespace
+
+int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks) {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (!initSdl()) {
+        std::fprintf(stderr, "brawler: cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG;
+    if ((IMG_Init(imageFlags) & imageFlags) != imageFlags)
+        logLine("sdl", "picture decoders: %s", IMG_GetError());
+    const bool ttf = TTF_Init() == 0;
+    if (!ttf) logLine("sdl", "no text rendering: %s", TTF_GetError());
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    SDL_Renderer* renderer = nullptr;
+    if (window) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer) {
+            logLine("sdl", "no accelerated renderer (%s); drawing in software", SDL_GetError());
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (!window || !renderer) {
+        std::fprintf(stderr, "brawler: cannot open a window: %s\n", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        if (ttf) TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+        return 1;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) logLine("sdl", "renderer %s", info.name);
+
+    engine.setAudio(std::make_unique<SdlAudio>());
+    {
+        WindowRun run(engine, callbacks, window, renderer);
+        run.run();
+    }
+    // The mixer closes with the SDL audio, before SDL goes; the game keeps a quiet stand-in.
+    engine.setAudio(std::make_unique<RecordingAudio>());
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    if (ttf) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    return 0;
+}
+
+} // namespace eng

@@ -1,0 +1,81 @@
+// Skeletal effects in the Spine JSON + text atlas format (the subset the game uses):
+// bones with their set-up pose, slots, region attachments, skins' default
+// attachments; animations with bone rotate/translate/scale timelines and slot
+// attachment and colour timelines, linear, stepped and Bézier curves.
+//
+// A SkeletonAnimation advances its own animation once per frame by the frame interval
+// times its time scale (it schedules its update when it enters a running scene) and
+// draws its region attachments as pictures of the atlas pages. Its opacity multiplies
+// every slot's, so a fade-out action works on it. A missing or malformed file is
+// logged once and gives an empty node that draws nothing; nothing crashes.
+// Parsed files are shared by all nodes made from the same pair of files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/node.h"
+
+namespace eng {
+
+struct SpineAtlasRegion {
+    std::string name;
+    std::string page;  // picture file of the page, relative to the atlas
+    Rect bounds;       // in the page, pixels, origin top-left; size as drawn (unrotated)
+    Vec2 offset;       // of the trimmed picture inside the original
+    Size original;
+    bool rotated = false;
+};
+
+struct SpineAtlas {
+    std::vector<std::string> pages;
+    std::vector<SpineAtlasRegion> regions;
+    const SpineAtlasRegion* find(const std::string& name) const;
+};
+
+bool parseSpineAtlas(std::string_view text, SpineAtlas& out, std::string& error);
+
+struct SpineSkeletonData; // parsed skeleton JSON; defined in the source
+
+// Parses a skeleton JSON document; false with a one-line reason when malformed.
+std::shared_ptr<SpineSkeletonData> parseSpineSkeleton(std::string_view json, float scale, std::string& error);
+std::vector<std::string> spineAnimationNames(const SpineSkeletonData& data);
+
+class SkeletonAnimation : public Node {
+public:
+    static std::shared_ptr<SkeletonAnimation> createWithJsonFile(const std::string& json, const std::string& atlas,
+                                                                 float scale = 1.0f);
+    // Track 0 only. An unknown name is logged and leaves the node in its set-up pose.
+    void setAnimation(int track, const std::string& name, bool loop);
+    const std::string& currentAnimation() const { return m_animation; }
+    bool isLooping() const { return m_loop; }
+    // A one-shot animation holds its last pose once complete.
+    bool isComplete() const;
+    float animationTime() const { return m_time; }
+    void setTimeScale(float scale) { m_timeScale = scale; }
+    float timeScale() const { return m_timeScale; }
+    bool isEmpty() const { return m_data == nullptr; }
+
+    void onEnter() override;
+    void update(float dt) override;
+    void draw(Renderer& renderer, const Affine& toWorld, float opacity) override;
+    const char* typeName() const override { return "SkeletonAnimation"; }
+    std::string lookName() const override { return m_jsonFile; }
+    void describe(nlohmann::json& out) const override;
+
+private:
+    struct Pose;
+    std::string m_jsonFile;
+    std::shared_ptr<const SpineSkeletonData> m_data;
+    std::shared_ptr<const SpineAtlas> m_atlas;
+    std::shared_ptr<Pose> m_pose;
+    std::string m_animation;
+    bool m_loop = false;
+    float m_time = 0;
+    float m_timeScale = 1;
+};
+
+} // namespace eng

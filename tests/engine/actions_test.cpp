@@ -1,0 +1,651 @@
+#include "engine/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+
+namespace eng {
+namespace {
+
+class ActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.director().runWithScene(scene);
+        scene->addChild(node);
+    }
+
+    // Steps until the node has no running action; the number of steps, or -1 when
+    // it still runs after `limit` steps.
+    int framesToFinish(int limit = 1000) {
+        for (int step = 1; step <= limit; ++step) {
+            engine.stepFrame();
+            if (node->runningActionCount() == 0) return step;
+        }
+        return -1;
+    }
+
+    Engine engine;
+    std::shared_ptr<Scene> scene = std::make_shared<Scene>();
+    std::shared_ptr<Node> node = Node::make();
+};
+
+ActionPtr noop() {
+    return CallFunc::create([] {});
+}
+
+ActionPtr delays(int n, double each) {
+    std::vector<ActionPtr> all;
+    for (int i = 0; i < n; ++i)
+        all.push_back(DelayTime::create(each));
+    return std::make_shared<Sequence>(std::move(all));
+}
+
+// --- timing at 0.025 s per frame
+
+struct TimingCase {
+    const char* name;
+    std::function<ActionPtr()> make;
+    int frames;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionTimingTest : public ActionsTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(ActionTimingTest, FinishesInTheStepThatReachesItsDuration) {
+    const TimingCase& c = GetParam();
+    node->runAction(c.make());
+    EXPECT_EQ(framesToFinish(), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ActionTimingTest,
+    ::testing::Values(
+        TimingCase{"moveTo1s",
+                   [] {
+                       return MoveTo::create(1.0, {100, 0});
+                   },
+                   40},
+        TimingCase{"moveBy",
+                   [] {
+                       return MoveBy::create(0.1, {0, 5});
+                   },
+                   4},
+        TimingCase{"delayOneFrame", [] { return DelayTime::create(0.025); }, 1},
+        TimingCase{"delayBetweenFrames", [] { return DelayTime::create(0.03); }, 2},
+        TimingCase{"delayZero", [] { return DelayTime::create(0); }, 1},
+        TimingCase{"twoShortDelays",
+                   [] { return Sequence::create(DelayTime::create(0.03), DelayTime::create(0.03)); }, 3},
+        TimingCase{"fortyFrameDelays", [] { return delays(40, 0.025); }, 40},
+        TimingCase{"fiveTinyDelays", [] { return delays(5, 0.01); }, 2},
+        TimingCase{"hundredShortDelays", [] { return delays(100, 0.03); }, 120},
+        TimingCase{"delayCallDelay",
+                   [] { return Sequence::create(DelayTime::create(0.03), noop(), DelayTime::create(0.03)); },
+                   3},
+        TimingCase{"instantOnly", [] { return Sequence::create(noop(), Show::create(), noop()); }, 1},
+        TimingCase{"spawnLongestWins",
+                   [] {
+                       return Spawn::create(MoveTo::create(0.1, {1, 1}), DelayTime::create(0.2));
+                   },
+                   8},
+        TimingCase{"spawnLeftoverIsTheLongestChilds",
+                   [] {
+                       return Sequence::create(
+                           Spawn::create(DelayTime::create(0.03), DelayTime::create(0.045)),
+                           DelayTime::create(0.01));
+                   },
+                   3},
+        TimingCase{"spawnOfSequences",
+                   [] {
+                       return Spawn::create(
+                           DelayTime::create(0.03),
+                           Sequence::create(DelayTime::create(0.03), DelayTime::create(0.03)));
+                   },
+                   3},
+        TimingCase{"repeatShortDelay", [] { return Repeat::create(DelayTime::create(0.03), 2); }, 3},
+        TimingCase{"repeatManyShortDelays", [] { return Repeat::create(DelayTime::create(0.03), 100); }, 120},
+        TimingCase{"repeatSequence",
+                   [] { return Repeat::create(Sequence::create(DelayTime::create(0.05), noop()), 3); }, 6},
+        TimingCase{"repeatInstant", [] { return Repeat::create(noop(), 3); }, 1},
+        TimingCase{"repeatThenDelay",
+                   [] {
+                       return Sequence::create(Repeat::create(DelayTime::create(0.03), 2),
+                                               DelayTime::create(0.015));
+                   },
+                   3},
+        TimingCase{"fadeOut", [] { return FadeOut::create(0.5); }, 20},
+        TimingCase{"blink", [] { return Blink::create(0.1, 3); }, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsTest, MoveIsNotDoneOneFrameEarly) {
+    auto move = MoveTo::create(1.0, {100, 0});
+    node->runAction(move);
+    engine.runFrames(39);
+    EXPECT_FALSE(move->isDone());
+    EXPECT_LT(node->positionX(), 100);
+    engine.stepFrame();
+    EXPECT_TRUE(move->isDone());
+    EXPECT_EQ(node->positionX(), 100);
+}
+
+TEST_F(ActionsTest, CallbackAfterAMoveRunsInTheStepTheMoveEnds) {
+    int step = 0;
+    int calledAt = 0;
+    float xWhenCalled = 0;
+    node->runAction(Sequence::create(MoveTo::create(0.1, {40, 0}), CallFunc::create([&] {
+                                         calledAt = step;
+                                         xWhenCalled = node->positionX();
+                                     })));
+    for (step = 1; step <= 6; ++step)
+        engine.stepFrame();
+    EXPECT_EQ(calledAt, 4);
+    EXPECT_EQ(xWhenCalled, 40);
+}
+
+TEST_F(ActionsTest, RepeatForeverNeverEnds) {
+    int calls = 0;
+    auto forever =
+        RepeatForever::create(Sequence::create(DelayTime::create(0.03), CallFunc::create([&] { ++calls; })));
+    node->runAction(forever);
+    for (int step = 1; step <= 400; ++step) {
+        engine.stepFrame();
+        // The n-th call comes in the first step at or past n x 0.03 s.
+        ASSERT_EQ(calls, step * 25 / 30) << "step " << step;
+    }
+    EXPECT_FALSE(forever->isDone());
+    EXPECT_EQ(node->runningActionCount(), 1);
+    EXPECT_LT(forever->duration(), 0);
+}
+
+TEST_F(ActionsTest, RepeatedInstantsRunInOneStepUnlessEndless) {
+    int counted = 0, endless = 0;
+    node->runAction(Repeat::create(CallFunc::create([&] { ++counted; }), 3));
+    node->runAction(RepeatForever::create(CallFunc::create([&] { ++endless; })));
+    engine.stepFrame();
+    EXPECT_EQ(counted, 3);
+    // Endless: once per step, never spinning within one.
+    EXPECT_EQ(endless, 1);
+    engine.runFrames(4);
+    EXPECT_EQ(counted, 3);
+    EXPECT_EQ(endless, 5);
+}
+
+TEST_F(ActionsTest, DurationsAddUp) {
+    EXPECT_DOUBLE_EQ(Sequence::create(DelayTime::create(0.03), MoveBy::create(0.1, {}))->duration(), 0.13);
+    EXPECT_DOUBLE_EQ(Spawn::create(DelayTime::create(0.03), MoveBy::create(0.1, {}))->duration(), 0.1);
+    EXPECT_DOUBLE_EQ(Repeat::create(DelayTime::create(0.03), 4)->duration(), 0.12);
+    EXPECT_LT(Sequence::create(noop(), RepeatForever::create(DelayTime::create(1)))->duration(), 0);
+    EXPECT_DOUBLE_EQ(DelayTime::create(-1)->duration(), 0);
+}
+
+// --- values along the way
+
+struct ValueCase {
+    const char* name;
+    std::function<void(Node&)> prepare;
+    std::function<ActionPtr()> make;
+    std::function<float(const Node&)> read;
+    int midFrame;
+    float mid;
+    int endFrame;
+    float end;
+    float tolerance;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionValueTest : public ActionsTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ActionValueTest, HalfwayAndAtTheEnd) {
+    const ValueCase& c = GetParam();
+    c.prepare(*node);
+    node->runAction(c.make());
+    engine.runFrames(c.midFrame);
+    EXPECT_NEAR(c.read(*node), c.mid, c.tolerance);
+    engine.runFrames(c.endFrame - c.midFrame);
+    EXPECT_NEAR(c.read(*node), c.end, c.tolerance / 10);
+    EXPECT_EQ(node->runningActionCount(), 0);
+    // Nothing moves once finished.
+    engine.runFrames(3);
+    EXPECT_NEAR(c.read(*node), c.end, c.tolerance / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ActionValueTest,
+    ::testing::Values(
+        ValueCase{"moveTo", [](Node& n) { n.setPosition(0, 7); },
+                  [] {
+                      return MoveTo::create(1.0, {100, 7});
+                  },
+                  [](const Node& n) { return n.positionX(); }, 20, 50, 40, 100, 1e-3f},
+        ValueCase{"moveToKeepsTheOtherAxis", [](Node& n) { n.setPosition(0, 7); },
+                  [] {
+                      return MoveTo::create(1.0, {100, 7});
+                  },
+                  [](const Node& n) { return n.positionY(); }, 20, 7, 40, 7, 1e-3f},
+        ValueCase{"moveBy", [](Node& n) { n.setPosition(5, 10); },
+                  [] {
+                      return MoveBy::create(0.1, {0, -40});
+                  },
+                  [](const Node& n) { return n.positionY(); }, 2, -10, 4, -30, 1e-3f},
+        ValueCase{"scaleTo", [](Node& n) { n.setScale(1); }, [] { return ScaleTo::create(0.1, 3); },
+                  [](const Node& n) { return n.scaleX(); }, 2, 2, 4, 3, 1e-3f},
+        ValueCase{"scaleToEachAxis", [](Node& n) { n.setScale(2); },
+                  [] { return ScaleTo::create(0.1, 4, 0.5f); }, [](const Node& n) { return n.scaleY(); }, 2,
+                  1.25f, 4, 0.5f, 1e-3f},
+        ValueCase{"fadeTo", [](Node& n) { n.setOpacity(255); }, [] { return FadeTo::create(0.1, 55); },
+                  [](const Node& n) { return static_cast<float>(n.opacity()); }, 2, 155, 4, 55, 1.01f},
+        ValueCase{"fadeOut", [](Node& n) { n.setOpacity(200); }, [] { return FadeOut::create(0.2); },
+                  [](const Node& n) { return static_cast<float>(n.opacity()); }, 4, 100, 8, 0, 1.01f},
+        ValueCase{"fadeIn", [](Node& n) { n.setOpacity(0); }, [] { return FadeIn::create(0.1); },
+                  [](const Node& n) { return static_cast<float>(n.opacity()); }, 1, 63.75f, 4, 255, 1.01f},
+        ValueCase{"rotateBy", [](Node& n) { n.setRotation(30); }, [] { return RotateBy::create(0.1, 90); },
+                  [](const Node& n) { return n.rotation(); }, 2, 75, 4, 120, 1e-3f},
+        ValueCase{"rotateByReversed", [](Node& n) { n.setRotation(30); },
+                  [] { return RotateBy::create(0.1, 90)->reverse(); },
+                  [](const Node& n) { return n.rotation(); }, 2, -15, 4, -60, 1e-3f},
+        ValueCase{"moveByReversed", [](Node& n) { n.setPosition(0, 0); },
+                  [] {
+                      return MoveBy::create(0.1, {8, 0})->reverse();
+                  },
+                  [](const Node& n) { return n.positionX(); }, 2, -4, 4, -8, 1e-3f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsTest, BezierEndsRelativeOrAbsolute) {
+    node->setPosition(10, 20);
+    BezierConfig c{{0, 40}, {60, 40}, {100, 50}};
+    node->runAction(BezierBy::create(0.1, c));
+    engine.runFrames(2);
+    // B(1/2) = (3 c1 + 3 c2 + end) / 8 from the start.
+    EXPECT_NEAR(node->positionX(), 10 + (3 * 0 + 3 * 60 + 100) / 8.0f, 1e-2f);
+    EXPECT_NEAR(node->positionY(), 20 + (3 * 40 + 3 * 40 + 50) / 8.0f, 1e-2f);
+    engine.runFrames(2);
+    EXPECT_EQ(node->position(), (Vec2{110, 70}));
+
+    node->runAction(BezierTo::create(0.1, c));
+    engine.runFrames(4);
+    EXPECT_NEAR(node->positionX(), 100, 1e-3f);
+    EXPECT_NEAR(node->positionY(), 50, 1e-3f);
+}
+
+TEST_F(ActionsTest, BezierToClonesKeepTheAbsolutePoints) {
+    auto proto = BezierTo::create(0.05, {{0, 0}, {0, 0}, {30, -30}});
+    for (Vec2 start : {Vec2{0, 0}, Vec2{500, 500}}) {
+        node->setPosition(start);
+        node->runAction(proto->clone());
+        engine.runFrames(2);
+        EXPECT_NEAR(node->positionX(), 30, 1e-3f);
+        EXPECT_NEAR(node->positionY(), -30, 1e-3f);
+    }
+}
+
+TEST_F(ActionsTest, BlinkTogglesThenRestoresVisibility) {
+    for (bool startVisible : {true, false}) {
+        SCOPED_TRACE(startVisible ? "visible" : "hidden");
+        node->setVisible(startVisible);
+        node->runAction(Blink::create(0.2, 2));
+        int hiddenSteps = 0, shownSteps = 0;
+        for (int i = 0; i < 7; ++i) {
+            engine.stepFrame();
+            (node->visible() ? shownSteps : hiddenSteps)++;
+        }
+        EXPECT_GE(hiddenSteps, 2);
+        EXPECT_GE(shownSteps, 2);
+        engine.stepFrame();
+        EXPECT_EQ(node->runningActionCount(), 0);
+        EXPECT_EQ(node->visible(), startVisible);
+    }
+}
+
+TEST_F(ActionsTest, ShowAndHideInASequence) {
+    node->runAction(Sequence::create(Hide::create(), DelayTime::create(0.05), Show::create()));
+    engine.stepFrame();
+    EXPECT_FALSE(node->visible());
+    engine.stepFrame();
+    EXPECT_TRUE(node->visible());
+}
+
+// --- call-backs
+
+TEST_F(ActionsTest, CallbacksGetTheNodeAndTheData) {
+    Node* seenN = nullptr;
+    Node* seenND = nullptr;
+    void* seenData = nullptr;
+    int data = 7;
+    node->runAction(
+        Sequence::create(CallFuncN::create([&](Node* n) { seenN = n; }), CallFuncND::create(
+                                                                             [&](Node* n, void* d) {
+                                                                                 seenND = n;
+                                                                                 seenData = d;
+                                                                             },
+                                                                             &data)));
+    engine.stepFrame();
+    EXPECT_EQ(seenN, node.get());
+    EXPECT_EQ(seenND, node.get());
+    EXPECT_EQ(seenData, &data);
+}
+
+TEST_F(ActionsTest, ClonedCallbacksGetTheNewTarget) {
+    auto other = Node::make();
+    scene->addChild(other);
+    std::vector<Node*> seen;
+    auto proto = CallFuncN::create([&](Node* n) { seen.push_back(n); });
+    node->runAction(proto->clone());
+    other->runAction(proto->clone());
+    engine.stepFrame();
+    EXPECT_EQ(seen, (std::vector<Node*>{node.get(), other.get()}));
+}
+
+// Where an action is run from, and the x reached by the end of that frame.
+struct StartCase {
+    const char* name;
+    int from; // 0 a posted task, 1 an action call-back, 2 an update
+    float xAfterThatFrame;
+};
+
+class UpdatingNode : public Node {
+public:
+    void update(float) override {
+        if (hook) hook();
+        hook = nullptr;
+    }
+    std::function<void()> hook;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionStartTest : public ActionsTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ActionStartTest, FirstStepFollowsTheFramePhase) {
+    const StartCase& c = GetParam();
+    auto moving = Node::make();
+    scene->addChild(moving);
+    auto start = [moving] { moving->runAction(MoveBy::create(0.1, {40, 0})); };
+    auto driver = Node::make<UpdatingNode>();
+    scene->addChild(driver);
+    if (c.from == 0) engine.post(start);
+    if (c.from == 1) node->runAction(CallFunc::create(start));
+    if (c.from == 2) {
+        driver->hook = start;
+        driver->scheduleUpdate();
+    }
+    engine.stepFrame();
+    EXPECT_NEAR(moving->positionX(), c.xAfterThatFrame, 1e-3f);
+    engine.stepFrame();
+    EXPECT_NEAR(moving->positionX(), c.xAfterThatFrame + 10, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ActionStartTest,
+                         ::testing::Values(StartCase{"postedTask", 0, 10}, StartCase{"actionCallback", 1, 0},
+                                           StartCase{"update", 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- stopping and looking up
+
+// Records its lifecycle calls in a shared journal; a custom action as a game writes one.
+class Shake : public IntervalAction {
+public:
+    Shake(double duration, std::shared_ptr<std::vector<std::string>> journal)
+        : IntervalAction(duration), m_journal(std::move(journal)) {}
+    void startWithTarget(Node* target) override {
+        IntervalAction::startWithTarget(target);
+        m_journal->push_back("start");
+        m_origin = target->position();
+    }
+    void update(float t) override {
+        m_journal->push_back("update");
+        lastT = t;
+        m_target->setPosition(m_origin + Vec2{t < 1 ? 3.0f : 0.0f, 0});
+    }
+    void stop() override {
+        m_journal->push_back("stop");
+        m_target->setPosition(m_origin);
+        IntervalAction::stop();
+    }
+    ActionPtr clone() const override { return std::make_shared<Shake>(m_duration, m_journal); }
+
+    float lastT = -1;
+
+private:
+    std::shared_ptr<std::vector<std::string>> m_journal;
+    Vec2 m_origin;
+};
+
+// Runs of updates as one entry: how many updates a wrapper adds at zero time is not
+// the point here, the order of the calls is.
+std::vector<std::string> collapsed(const std::vector<std::string>& journal) {
+    std::vector<std::string> out;
+    for (const auto& e : journal)
+        if (out.empty() || e != "update" || out.back() != "update") out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> lifecycles(int n) {
+    std::vector<std::string> j;
+    for (int i = 0; i < n; ++i)
+        j.insert(j.end(), {"start", "update", "stop"});
+    return j;
+}
+
+struct ShakeCase {
+    const char* name;
+    std::function<ActionPtr(ActionPtr)> wrap;
+    int runs; // how many times the action runs from start to stop
+    int frames;
+};
+
+void PrintTo(const ShakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CustomActionTest : public ActionsTest, public ::testing::WithParamInterface<ShakeCase> {};
+
+TEST_P(CustomActionTest, GetsStartUpdatesAndStopInOrder) {
+    const ShakeCase& c = GetParam();
+    auto journal = std::make_shared<std::vector<std::string>>();
+    node->setPosition(5, 5);
+    node->runAction(c.wrap(std::make_shared<Shake>(0.1, journal)));
+    EXPECT_EQ(framesToFinish(), c.frames);
+    EXPECT_EQ(collapsed(*journal), lifecycles(c.runs));
+    EXPECT_EQ(node->position(), (Vec2{5, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CustomActionTest,
+    ::testing::Values(
+        ShakeCase{"alone", [](ActionPtr a) { return a; }, 1, 4},
+        ShakeCase{"inSequence",
+                  [](ActionPtr a) { return Sequence::create(DelayTime::create(0.03), a, noop()); }, 1, 6},
+        ShakeCase{"inSpawn", [](ActionPtr a) { return Spawn::create(a, DelayTime::create(0.2)); }, 1, 8},
+        ShakeCase{"repeated", [](ActionPtr a) { return Repeat::create(a, 3); }, 3, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionsTest, CustomActionSeesProgressUpToOne) {
+    auto journal = std::make_shared<std::vector<std::string>>();
+    auto shake = std::make_shared<Shake>(0.1, journal);
+    node->runAction(shake);
+    std::vector<float> ts;
+    for (int i = 0; i < 4; ++i) {
+        engine.stepFrame();
+        ts.push_back(shake->lastT);
+    }
+    ASSERT_EQ(ts.size(), 4u);
+    for (std::size_t i = 0; i < ts.size(); ++i)
+        EXPECT_NEAR(ts[i], 0.25f * static_cast<float>(i + 1), 1e-5f);
+    EXPECT_EQ(ts.back(), 1.0f);
+}
+
+TEST_F(ActionsTest, StoppingDropsWithoutStopCallback) {
+    auto journal = std::make_shared<std::vector<std::string>>();
+    node->runAction(std::make_shared<Shake>(0.1, journal));
+    engine.stepFrame();
+    node->stopAllActions();
+    engine.runFrames(5);
+    EXPECT_EQ(*journal, (std::vector<std::string>{"start", "update"}));
+    EXPECT_EQ(node->runningActionCount(), 0);
+}
+
+TEST_F(ActionsTest, LookupAndStopByTag) {
+    auto a = MoveBy::create(1, {10, 0});
+    auto b = ScaleTo::create(1, 2);
+    auto c = RotateBy::create(1, 40);
+    a->setTag(1);
+    b->setTag(2);
+    c->setTag(2);
+    EXPECT_EQ(node->runAction(a), a.get());
+    node->runAction(b);
+    node->runAction(c);
+    EXPECT_EQ(node->runningActionCount(), 3);
+    EXPECT_EQ(node->actionByTag(1), a.get());
+    EXPECT_EQ(node->actionByTag(2), b.get());
+    EXPECT_EQ(node->actionByTag(3), nullptr);
+
+    engine.runFrames(4);
+    node->stopActionByTag(2);
+    EXPECT_EQ(node->runningActionCount(), 2);
+    EXPECT_EQ(node->actionByTag(2), c.get());
+    node->stopActionByTag(99);
+    EXPECT_EQ(node->runningActionCount(), 2);
+
+    engine.runFrames(4);
+    // b stopped after 4 frames; a and c went on.
+    EXPECT_NEAR(node->positionX(), 2, 1e-3f);
+    EXPECT_NEAR(node->scaleX(), 1.1f, 1e-3f);
+    EXPECT_NEAR(node->rotation(), 8, 1e-3f);
+
+    node->stopAction(a.get());
+    EXPECT_EQ(node->actionByTag(1), nullptr);
+    EXPECT_EQ(node->runningActionCount(), 1);
+    node->stopAllActions();
+    EXPECT_EQ(node->runningActionCount(), 0);
+    engine.runFrames(4);
+    EXPECT_NEAR(node->positionX(), 2, 1e-3f);
+    EXPECT_NEAR(node->rotation(), 8, 1e-3f);
+}
+
+TEST_F(ActionsTest, TagsAreKeptPerTarget) {
+    auto other = Node::make();
+    scene->addChild(other);
+    auto mine = DelayTime::create(1);
+    auto theirs = DelayTime::create(1);
+    mine->setTag(5);
+    theirs->setTag(5);
+    node->runAction(mine);
+    other->runAction(theirs);
+    node->stopActionByTag(5);
+    EXPECT_EQ(node->runningActionCount(), 0);
+    EXPECT_EQ(other->actionByTag(5), theirs.get());
+    node->stopAllActions();
+    EXPECT_EQ(other->runningActionCount(), 1);
+}
+
+TEST_F(ActionsTest, StoppingFromACallbackEndsTheRestOfTheSequence) {
+    int later = 0;
+    auto other = MoveBy::create(1, {10, 0});
+    node->runAction(Sequence::create(DelayTime::create(0.05),
+                                     CallFuncN::create([](Node* n) { n->stopAllActions(); }),
+                                     CallFunc::create([&] { ++later; })));
+    node->runAction(other);
+    engine.runFrames(5);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(node->runningActionCount(), 0);
+    // The move, later in the same step, was stopped before it was stepped again.
+    EXPECT_NEAR(node->positionX(), 0.25f, 1e-3f);
+}
+
+// --- the target goes away
+
+TEST_F(ActionsTest, RemovedTargetGetsNoFurtherStepsOrCallbacks) {
+    int calls = 0;
+    auto journal = std::make_shared<std::vector<std::string>>();
+    node->runAction(MoveTo::create(1.0, {100, 0}));
+    node->runAction(Sequence::create(DelayTime::create(0.1), CallFunc::create([&] { ++calls; })));
+    node->runAction(std::make_shared<Shake>(0.5, journal));
+    engine.runFrames(2);
+    node->removeFromParent();
+    Vec2 at = node->position();
+    engine.runFrames(10);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(node->position(), at);
+    EXPECT_EQ(node->runningActionCount(), 0);
+    EXPECT_EQ(*journal, (std::vector<std::string>{"start", "update", "update"}));
+}
+
+TEST_F(ActionsTest, TargetRemovedByAnEarlierActionInTheSameStep) {
+    auto victim = Node::make();
+    scene->addChild(victim);
+    std::weak_ptr<Node> seen = victim;
+    int victimCalls = 0;
+    Node* raw = victim.get();
+    node->runAction(
+        Sequence::create(DelayTime::create(0.05), CallFunc::create([raw] { raw->removeFromParent(); })));
+    victim->runAction(Sequence::create(DelayTime::create(0.05), CallFunc::create([&] { ++victimCalls; })));
+    victim.reset();
+    engine.runFrames(3);
+    EXPECT_EQ(victimCalls, 0);
+    EXPECT_TRUE(seen.expired());
+}
+
+TEST_F(ActionsTest, RemovingSelfStopsTheRestOfAChain) {
+    int after = 0;
+    int spawned = 0;
+    std::weak_ptr<Node> seen = node;
+    node->runAction(Sequence::create(DelayTime::create(0.05), RemoveSelf::create(),
+                                     CallFunc::create([&] { ++after; }), MoveBy::create(0.1, {10, 0})));
+    node->runAction(
+        Spawn::create(Sequence::create(DelayTime::create(0.05), CallFunc::create([&] { ++spawned; })),
+                      DelayTime::create(1)));
+    node.reset();
+    engine.runFrames(2);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(spawned, 0);
+    EXPECT_TRUE(seen.expired());
+    EXPECT_EQ(scene->childCount(), 0u);
+    EXPECT_EQ(engine.actions().size(), 0u);
+}
+
+// --- actions wait for the running scene
+
+TEST_F(ActionsTest, ActionsWaitUntilTheNodeIsInARunningScene) {
+    auto holder = Node::make();
+    auto waiting = Node::make();
+    holder->addChild(waiting);
+    waiting->runAction(MoveBy::create(0.1, {40, 0}));
+    EXPECT_EQ(waiting->runningActionCount(), 1);
+    engine.runFrames(5);
+    EXPECT_EQ(waiting->positionX(), 0);
+
+    scene->addChild(holder);
+    engine.stepFrame();
+    EXPECT_NEAR(waiting->positionX(), 10, 1e-3f);
+    engine.runFrames(3);
+    EXPECT_NEAR(waiting->positionX(), 40, 1e-3f);
+    EXPECT_EQ(waiting->runningActionCount(), 0);
+}
+
+TEST_F(ActionsTest, RemovedActionsDoNotComeBackWhenReAdded) {
+    node->runAction(MoveBy::create(0.1, {40, 0}));
+    engine.stepFrame();
+    node->removeFromParent();
+    scene->addChild(node);
+    engine.runFrames(4);
+    EXPECT_NEAR(node->positionX(), 10, 1e-3f);
+    EXPECT_EQ(node->runningActionCount(), 0);
+}
+
+} // namespace
+} // namespace eng

@@ -1,0 +1,262 @@
+#include "engine/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/random.h"
+
+namespace eng {
+namespace {
+
+// Writes its name and dt to a shared journal on every update.
+class Ticker : public Node {
+public:
+    void update(float dt) override {
+        ++updates;
+        lastDt = dt;
+        if (journal) journal->push_back(name());
+        if (hook) hook(*this);
+    }
+
+    int updates = 0;
+    float lastDt = 0;
+    std::vector<std::string>* journal = nullptr;
+    std::function<void(Ticker&)> hook;
+};
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine.director().runWithScene(scene); }
+
+    std::shared_ptr<Ticker> ticker(const std::string& name, Node* parent = nullptr) {
+        auto t = Node::make<Ticker>();
+        t->setName(name);
+        t->journal = &journal;
+        (parent ? parent : scene.get())->addChild(t);
+        return t;
+    }
+
+    Engine engine;
+    std::shared_ptr<Scene> scene = std::make_shared<Scene>();
+    std::vector<std::string> journal;
+};
+
+TEST_F(SchedulerTest, UpdatesRunOncePerFrameInSchedulingOrder) {
+    auto a = ticker("a");
+    auto b = ticker("b");
+    auto c = ticker("c", b.get());
+    // Not the order of the tree: the order of scheduling.
+    c->scheduleUpdate();
+    a->scheduleUpdate();
+    b->scheduleUpdate();
+    a->scheduleUpdate(); // twice is once
+    engine.runFrames(3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"c", "a", "b", "c", "a", "b", "c", "a", "b"}));
+    for (auto* t : {a.get(), b.get(), c.get()}) {
+        EXPECT_EQ(t->updates, 3) << t->name();
+        EXPECT_FLOAT_EQ(t->lastDt, 0.025f) << t->name();
+        EXPECT_TRUE(t->isUpdateScheduled());
+    }
+    EXPECT_EQ(engine.scheduler().size(), 3u);
+}
+
+TEST_F(SchedulerTest, UnscheduleStopsAndRescheduleGoesLast) {
+    auto a = ticker("a");
+    auto b = ticker("b");
+    a->scheduleUpdate();
+    b->scheduleUpdate();
+    engine.stepFrame();
+    a->unscheduleUpdate();
+    a->unscheduleUpdate();
+    EXPECT_FALSE(a->isUpdateScheduled());
+    engine.runFrames(2);
+    EXPECT_EQ(a->updates, 1);
+    EXPECT_EQ(b->updates, 3);
+
+    a->scheduleUpdate();
+    journal.clear();
+    engine.stepFrame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(SchedulerTest, NodeOutsideARunningSceneWaitsUntilAdded) {
+    auto holder = Node::make();
+    auto t = Node::make<Ticker>();
+    holder->addChild(t);
+    t->scheduleUpdate();
+    engine.runFrames(3);
+    EXPECT_EQ(t->updates, 0);
+
+    scene->addChild(holder);
+    engine.runFrames(2);
+    EXPECT_EQ(t->updates, 2);
+
+    // Leaving the scene stops it for good: removal unschedules.
+    holder->removeFromParent();
+    engine.runFrames(2);
+    EXPECT_EQ(t->updates, 2);
+    EXPECT_FALSE(t->isUpdateScheduled());
+}
+
+TEST_F(SchedulerTest, DroppedNodeLeavesTheScheduler) {
+    auto t = Node::make<Ticker>();
+    t->scheduleUpdate();
+    EXPECT_EQ(engine.scheduler().size(), 1u);
+    std::weak_ptr<Node> seen = t;
+    t.reset();
+    EXPECT_TRUE(seen.expired());
+    engine.stepFrame();
+    EXPECT_EQ(engine.scheduler().size(), 0u);
+}
+
+// What the first update of `a` does to `b`, and how often b has run after 1 and 2 frames.
+struct ChangeCase {
+    const char* name;
+    bool bScheduledFirst; // b scheduled before a starts
+    bool bBeforeA;        // b's place in the order, when scheduled up front
+    std::function<void(Ticker& a, Ticker& b)> change;
+    int bAfterOne;
+    int bAfterTwo;
+    int aAfterTwo = 2;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeDuringUpdateTest : public SchedulerTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeDuringUpdateTest, TakesEffectAsTheFrameOrderSays) {
+    const ChangeCase& c = GetParam();
+    auto a = ticker("a");
+    auto b = ticker("b");
+    if (c.bScheduledFirst && c.bBeforeA) b->scheduleUpdate();
+    a->scheduleUpdate();
+    if (c.bScheduledFirst && !c.bBeforeA) b->scheduleUpdate();
+    Ticker* other = b.get();
+    auto change = c.change;
+    a->hook = [other, change](Ticker& self) {
+        change(self, *other);
+        self.hook = nullptr;
+    };
+    engine.stepFrame();
+    EXPECT_EQ(b->updates, c.bAfterOne);
+    engine.stepFrame();
+    EXPECT_EQ(b->updates, c.bAfterTwo);
+    EXPECT_EQ(a->updates, c.aAfterTwo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, ChangeDuringUpdateTest,
+    ::testing::Values(
+        ChangeCase{"scheduledDuringAnUpdate", false, false, [](Ticker&, Ticker& b) { b.scheduleUpdate(); }, 0,
+                   1},
+        ChangeCase{"unscheduledLater", true, false, [](Ticker&, Ticker& b) { b.unscheduleUpdate(); }, 0, 0},
+        ChangeCase{"unscheduledEarlier", true, true, [](Ticker&, Ticker& b) { b.unscheduleUpdate(); }, 1, 1},
+        ChangeCase{"rescheduledLater", true, false,
+                   [](Ticker&, Ticker& b) {
+                       b.unscheduleUpdate();
+                       b.scheduleUpdate();
+                   },
+                   0, 1},
+        ChangeCase{"removedLater", true, false, [](Ticker&, Ticker& b) { b.removeFromParent(); }, 0, 0},
+        ChangeCase{"selfUnscheduled", true, false, [](Ticker& a, Ticker&) { a.unscheduleUpdate(); }, 1, 2,
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerTest, StoppedClockRunsOnlyPostedTasks) {
+    auto t = ticker("t");
+    t->scheduleUpdate();
+    int posted = 0;
+    engine.director().stopAnimation();
+    engine.post([&] { ++posted; });
+    engine.runFrames(3);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(t->updates, 0);
+    EXPECT_EQ(engine.frameNumber(), 0);
+    engine.director().startAnimation();
+    engine.stepFrame();
+    EXPECT_EQ(t->updates, 1);
+    EXPECT_EQ(engine.frameNumber(), 1);
+}
+
+// --- randomness
+
+std::vector<std::int32_t> draws(Random& r, int n) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(r.next31());
+    return out;
+}
+
+TEST(RandomTest, SameSeedSameSequence) {
+    for (std::uint64_t seed : {0ull, 1ull, 42ull, 0xffffffffffffffffull}) {
+        SCOPED_TRACE(seed);
+        Random a(seed), b(seed), other(seed + 1);
+        auto first = draws(a, 500);
+        EXPECT_EQ(first, draws(b, 500));
+        EXPECT_NE(first, draws(other, 500));
+        a.reseed(seed);
+        EXPECT_EQ(draws(a, 500), first);
+    }
+    // Every bit of the seed counts.
+    Random low(5), high(5 + (std::uint64_t{1} << 40));
+    EXPECT_NE(draws(low, 100), draws(high, 100));
+}
+
+TEST(RandomTest, EngineGeneratorFollowsTheSeedOption) {
+    Random expected(1234);
+    EngineOptions options;
+    options.seed = 1234;
+    Engine engine(options);
+    EXPECT_EQ(draws(engine.random(), 100), draws(expected, 100));
+    EXPECT_EQ(&random(), &engine.random());
+}
+
+TEST(RandomTest, Next31CoversItsRange) {
+    Random r(7);
+    constexpr std::int64_t kTop = std::int64_t{1} << 31;
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max(), highest = 0;
+    int odd = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        std::int32_t v = r.next31();
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, kTop);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        odd += v & 1;
+    }
+    // Both ends of the range are reached and the low bit is not stuck.
+    EXPECT_LT(lowest, kTop / 1000);
+    EXPECT_GT(highest, kTop - kTop / 1000);
+    EXPECT_NEAR(odd, n / 2, n / 20);
+}
+
+TEST(RandomTest, UnitIsNext31OverTwoToThe31) {
+    Random r(99), same(99);
+    double sum = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        double u = r.unit();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        ASSERT_EQ(u, static_cast<double>(same.next31()) / 2147483648.0);
+        sum += u;
+    }
+    EXPECT_NEAR(sum / n, 0.5, 0.01);
+}
+
+} // namespace
+} // namespace eng
