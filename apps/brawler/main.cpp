@@ -27,11 +27,16 @@
 
 namespace {
 
-std::string executableDir(const char* argv0) {
+// The folder holding res: beside the executable in a build tree, share/brawler when
+// installed.
+std::string resourceRootFor(const char* argv0) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return self.parent_path().string();
-    return std::filesystem::absolute(argv0).parent_path().string();
+    std::filesystem::path dir = !ec ? self.parent_path() : std::filesystem::absolute(argv0).parent_path();
+    if (std::filesystem::is_directory(dir / "res", ec)) return dir.string();
+    std::filesystem::path installed = dir.parent_path() / "share" / "brawler";
+    if (std::filesystem::is_directory(installed / "res", ec)) return installed.string();
+    return dir.string();
 }
 
 // Clears the game's host pointer however the run ends, before the host dies.
@@ -102,7 +107,7 @@ void endAfterFrames(long long frames) {
     });
 }
 
-int runWindow(eng::Engine& engine, const Options& opt) {
+int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir) {
 #ifdef BRAWLER_HAVE_SDL
     if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
     DesktopHost host;
@@ -113,6 +118,9 @@ int runWindow(eng::Engine& engine, const Options& opt) {
     so.width = opt.width;
     so.height = opt.height;
     so.fullscreen = opt.fullscreen;
+    so.mute = opt.mute;
+    so.userDir = userDir.string();
+    so.dataDir = engine.files().root();
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&app] { app.applicationDidEnterBackground(); };
     callbacks.onForeground = [&app] { app.applicationWillEnterForeground(); };
@@ -121,7 +129,7 @@ int runWindow(eng::Engine& engine, const Options& opt) {
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
     return rc;
 #else
-    (void)engine, (void)opt;
+    (void)engine, (void)opt, (void)userDir;
     std::fprintf(stderr, "brawler: built without the window backend; run with --headless --script FILE\n");
     return 2;
 #endif
@@ -148,7 +156,7 @@ int main(int argc, char** argv) {
     eo.seed = opt.seed;
     eo.echoLog = opt.verbose;
     eng::Engine engine(eo);
-    engine.files().setRoot(opt.resourceRoot.empty() ? executableDir(argv[0]) : opt.resourceRoot);
+    engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
 
     // Window runs keep their profile and log in the user folder; headless runs keep the
     // profile in memory and write no files unless told to.
@@ -176,5 +184,5 @@ int main(int argc, char** argv) {
     }
 
     if (opt.headless) return runHeadless(opt);
-    return runWindow(engine, opt);
+    return runWindow(engine, opt, userDir);
 }

@@ -1,10 +1,12 @@
-// Writes the placeholder resource pack: every picture, font and sound the game names,
-// so the game runs out of the box. Pictures are flat panels with a border, in a
-// colour of their kind; sounds are short tones. A file of a real art pack dropped
-// into the art/ folder of the source tree replaces the placeholder of the same name.
+// Writes the placeholder resource pack: every picture, font and sound the game names, drawn
+// so each reads as what it is (buttons say what they do), so the game runs and can be played
+// out of the box. The tables are in manifest.cpp; further families register generators. A
+// file of a real art pack dropped into the art/ folder of the source tree replaces the
+// placeholder of the same name. The same binary always writes the same bytes.
 //
 // usage: assetgen OUT_DIR [ART_DIR]
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <engine/image_info.h>
-
+#include "canvas.h"
 #include "generators.h"
 #include "manifest.h"
 
@@ -22,59 +23,492 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writePicture(const fs::path& path, const PictureSpec& p) {
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-    const int border = std::max(1, std::min(p.width, p.height) / 16);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            bool edge = x < border || y < border || x >= p.width - border || y >= p.height - border;
-            // A faint diagonal hatch shows scrolling and flips on otherwise flat panels.
-            bool hatch = ((x + y) / 8) % 8 == 0;
-            std::uint8_t* o = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + x) * 4];
-            float k = edge ? 0.45f : (hatch ? 0.85f : 1.0f);
-            o[0] = static_cast<std::uint8_t>(p.r * k);
-            o[1] = static_cast<std::uint8_t>(p.g * k);
-            o[2] = static_cast<std::uint8_t>(p.b * k);
-            o[3] = p.round && !edge && std::hypot(x - p.width / 2.0, y - p.height / 2.0) > std::min(p.width, p.height) / 2.0
-                       ? 0
-                       : 255;
+constexpr double kPi = 3.14159265358979323846;
+
+// Fixed-seed generator (splitmix64): the pack must not change from one run to the next.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : m_state(seed) {}
+    std::uint32_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+    }
+    double unit() { return next() / 4294967296.0; }
+    int range(int lo, int hi) {
+        return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1));
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Seeds by name so two rows of the same look still differ.
+std::uint64_t seedOf(const char* name) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char* p = name; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    return h;
+}
+
+// ---- pictures ----
+
+std::uint8_t clamp8(double v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+}
+
+Rgba shade(Rgba c, double k) {
+    return {clamp8(c.r * k), clamp8(c.g * k), clamp8(c.b * k), c.a};
+}
+
+Rgba mix(Rgba a, Rgba b, double t) {
+    return {clamp8(a.r + (b.r - a.r) * t), clamp8(a.g + (b.g - a.g) * t), clamp8(a.b + (b.b - a.b) * t),
+            clamp8(a.a + (b.a - a.a) * t)};
+}
+
+Rgba withAlpha(Rgba c, int a) {
+    return {c.r, c.g, c.b, clamp8(a)};
+}
+
+double luminance(Rgba c) {
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+const Rgba kWhite{255, 255, 255};
+const Rgba kInk{20, 16, 28};
+
+// The largest pixel size at which text fits in maxW x maxH.
+int fitText(const std::string& text, int maxW, int maxH) {
+    int size = std::max(6, maxH * 4 / 3);
+    for (int tries = 0; tries < 24 && size > 6; ++tries) {
+        const TextExtent e = measureText(text, size);
+        if (e.width <= maxW && e.height <= maxH) break;
+        const double k = std::min(maxW / std::max(1.0, 1.0 * e.width), maxH / std::max(1.0, 1.0 * e.height));
+        size = std::max(6, std::min(size - 1, static_cast<int>(size * k)));
+    }
+    return size;
+}
+
+// Characters one by one, kept whole in UTF-8.
+std::vector<std::string> splitChars(const std::string& s) {
+    std::vector<std::string> out;
+    for (char ch : s) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80 || out.empty())
+            out.emplace_back(1, ch);
+        else
+            out.back() += ch;
+    }
+    return out;
+}
+
+void paintPlain(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height();
+    const int border = std::max(1, std::min(w, h) / 16);
+    // A faint diagonal hatch shows scrolling and flips on an otherwise flat picture.
+    const Rgba hatch = shade(p.colour, 0.85);
+    for (int d = 0; d < w + h; d += 64)
+        for (int k = 0; k < 8; ++k)
+            c.line(d + k - h, h, d + k, 0, 1, hatch);
+    c.frameRect(0, 0, w, h, border, shade(p.colour, 0.45));
+    if (!caption.empty()) c.text(caption, w / 2, h / 2, fitText(caption, w * 8 / 10, h / 3), kWhite);
+}
+
+void paintPanel(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height();
+    const int drop = std::max(2, h / 40), b = std::max(2, std::min(w, h) / 40);
+    const int r = std::max(4, std::min(w, h) / 10), bodyH = h - drop;
+    c.fillRoundRect(0, drop, w, bodyH, r, withAlpha(kInk, 120), withAlpha(kInk, 120));
+    c.fillRoundRect(0, 0, w, bodyH, r, shade(p.colour, 0.35), shade(p.colour, 0.3));
+    c.fillRoundRect(b, b, w - 2 * b, bodyH - 2 * b, r - b, shade(p.colour, 1.15), shade(p.colour, 0.9));
+    int wellTop = 3 * b;
+    if (!caption.empty()) {
+        const int band = std::clamp(bodyH / 6, 20, 80);
+        c.fillRoundRect(b, b, w - 2 * b, band, r - b, shade(p.colour, 1.45), shade(p.colour, 1.1));
+        c.fillRect(2 * b, b + band, w - 4 * b, std::max(1, b / 2), shade(p.colour, 0.5));
+        c.text(caption, w / 2, b + band / 2, fitText(caption, w * 8 / 10, band * 6 / 10), kWhite);
+        wellTop = b + band + 2 * b;
+    }
+    c.fillRoundRect(3 * b, wellTop, w - 6 * b, bodyH - wellTop - 3 * b, r / 2, shade(p.colour, 0.7),
+                    shade(p.colour, 0.82));
+}
+
+void paintButton(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height();
+    const int drop = std::max(2, h / 14), b = std::max(2, h / 22);
+    const int bodyH = h - drop, r = bodyH / 3;
+    c.fillRoundRect(0, drop, w, bodyH, r, withAlpha(kInk, 140), withAlpha(kInk, 140));
+    c.fillRoundRect(0, 0, w, bodyH, r, shade(p.colour, 0.4), shade(p.colour, 0.3));
+    c.fillRoundRect(b, b, w - 2 * b, bodyH - 2 * b, r - b, shade(p.colour, 1.3), shade(p.colour, 0.8));
+    // The gloss on the upper half is what makes it read as pressable.
+    c.fillRoundRect(2 * b, 2 * b, w - 4 * b, (bodyH - 2 * b) / 2 - b, r - 2 * b, withAlpha(kWhite, 110),
+                    withAlpha(kWhite, 25));
+    if (!caption.empty())
+        c.text(caption, w / 2, bodyH / 2, fitText(caption, w * 78 / 100, bodyH * 46 / 100), kWhite);
+}
+
+// Symbols are drawn as shapes: glyphs of X or || at button size look thin and off-centre.
+bool paintSymbol(Canvas& c, const std::string& symbol, int cx, int cy, int r) {
+    const int t = std::max(2, r / 3), u = r / 2;
+    auto both = [&](auto&& draw) {
+        draw(kInk, t + std::max(2, t / 2));
+        draw(kWhite, t);
+    };
+    if (symbol == "X") {
+        both([&](Rgba col, int th) {
+            c.line(cx - u, cy - u, cx + u, cy + u, th, col);
+            c.line(cx - u, cy + u, cx + u, cy - u, th, col);
+        });
+    } else if (symbol == "+" || symbol == "-") {
+        both([&](Rgba col, int th) {
+            c.line(cx - u, cy, cx + u, cy, th, col);
+            if (symbol == "+") c.line(cx, cy - u, cx, cy + u, th, col);
+        });
+    } else if (symbol == "||") {
+        both([&](Rgba col, int th) {
+            c.line(cx - u / 2 - 1, cy - u, cx - u / 2 - 1, cy + u, th, col);
+            c.line(cx + u / 2, cy - u, cx + u / 2, cy + u, th, col);
+        });
+    } else if (symbol == ">" || symbol == "<") {
+        const int dir = symbol == ">" ? 1 : -1, rim = std::max(2, t / 2);
+        c.fillTriangle(cx - dir * (u + rim), cy - u - rim * 2, cx - dir * (u + rim), cy + u + rim * 2,
+                       cx + dir * (u + rim * 2), cy, kInk);
+        c.fillTriangle(cx - dir * u, cy - u, cx - dir * u, cy + u, cx + dir * u, cy, kWhite);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void paintRoundButton(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height();
+    const int drop = std::max(1, std::min(w, h) / 24);
+    const int r = std::min(w, h - drop) / 2, cx = w / 2, cy = r;
+    const int b = std::max(2, r / 10);
+    c.fillCircle(cx, cy + drop, r, withAlpha(kInk, 140));
+    c.fillCircle(cx, cy, r, shade(p.colour, 0.35));
+    c.fillCircle(cx, cy, r - b, shade(p.colour, 0.85));
+    c.fillCircle(cx, cy - b / 2, r - 2 * b, p.colour);
+    c.fillCircle(cx - r / 4, cy - r / 3, r / 3, withAlpha(kWhite, 70));
+    if (!caption.empty() && !paintSymbol(c, caption, cx, cy, r - b))
+        c.text(caption, cx, cy, fitText(caption, r * 14 / 10, r * 9 / 10), kWhite);
+}
+
+void paintBuildings(Canvas& c, Rng& rng, int horizon, Rgba body, int minH, int maxH, int minW, int maxW,
+                    bool windows, bool night) {
+    const int w = c.width();
+    for (int x = -rng.range(0, minW); x < w;) {
+        const int bw = rng.range(minW, maxW), bh = rng.range(minH, maxH);
+        const int top = horizon - bh;
+        const Rgba wall = shade(body, 0.85 + 0.3 * rng.unit());
+        c.fillRect(x, top, bw, bh, wall);
+        c.fillRect(x, top, bw, std::max(2, bw / 30), shade(wall, 1.35));
+        const int roof = rng.range(0, 5);
+        if (roof == 0) {
+            c.line(x + bw / 2, top - bh / 5, x + bw / 2, top, 2, wall);
+            if (night) c.fillCircle(x + bw / 2, top - bh / 5, 2, {255, 60, 60});
+        } else if (roof == 1) {
+            c.fillRect(x + bw / 5, top - bw / 6, bw / 4, bw / 6, wall);
+        } else if (roof == 2) {
+            c.fillTriangle(x, top, x + bw, top, x + bw / 2, top - bw / 5, wall);
+        }
+        if (windows) {
+            const int cell = std::max(8, bw / 7), win = cell * 55 / 100;
+            const Rgba lit{255, 214, 120}, dark = night ? shade(wall, 0.6) : Rgba{150, 190, 215};
+            for (int wy = top + cell / 2; wy + win < horizon - cell / 3; wy += cell * 13 / 10)
+                for (int wx = x + (bw % cell + cell - win) / 2; wx + win <= x + bw - cell / 4; wx += cell)
+                    c.fillRect(wx, wy, win, win * 13 / 10 > cell ? win : win * 13 / 10,
+                               night && rng.unit() < 0.38 ? lit : dark);
+        }
+        x += bw + rng.range(0, std::max(1, minW / 6));
+    }
+}
+
+void paintBackground(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height();
+    Rng rng(seedOf(p.name));
+    const bool night = luminance(p.colour) < 90;
+    const int horizon = h * 70 / 100;
+    const Rgba skyLow = night ? mix(p.colour, {150, 70, 120}, 0.6) : mix(p.colour, {250, 236, 205}, 0.7);
+    c.fillGradient(0, 0, w, horizon, p.colour, skyLow);
+    if (night) {
+        for (int i = 0, n = w * horizon / 2500; i < n; ++i) {
+            const int sx = rng.range(0, w - 1), sy = rng.range(0, horizon * 2 / 3);
+            c.fillCircle(sx, sy, rng.unit() < 0.15 ? 2 : 1, withAlpha(kWhite, 90 + rng.range(0, 140)));
+        }
+        const int mx = w * 82 / 100, my = h * 15 / 100, mr = std::max(8, h * 6 / 100);
+        for (int k = 4; k >= 1; --k)
+            c.fillCircle(mx, my, mr + k * mr / 3, withAlpha({255, 240, 200}, 14));
+        c.fillCircle(mx, my, mr, {250, 240, 210});
+        c.fillCircle(mx + mr / 3, my - mr / 5, mr / 4, {225, 215, 190});
+    } else {
+        c.fillCircle(w * 80 / 100, h * 16 / 100, std::max(8, h * 6 / 100), {255, 240, 170});
+        for (int i = 0, n = std::max(2, w / 300); i < n; ++i) {
+            const int cx = rng.range(0, w), cy = rng.range(h / 12, h / 3), s = rng.range(h / 30, h / 16);
+            for (int k = -2; k <= 2; ++k)
+                c.fillCircle(cx + k * s, cy + (k * k == 4 ? s / 3 : 0), s, kWhite);
         }
     }
-    fs::create_directories(path.parent_path());
-    return eng::writePng(path.string(), p.width, p.height, px.data());
-}
-
-void put16(std::ofstream& f, std::uint16_t v) { f.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8)); }
-void put32(std::ofstream& f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v & 0xffff));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
-bool writeTone(const fs::path& path, const SoundSpec& s) {
-    fs::create_directories(path.parent_path());
-    const int rate = 22050;
-    const int samples = static_cast<int>(rate * s.seconds);
-    std::ofstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.write("RIFF", 4);
-    put32(f, static_cast<std::uint32_t>(36 + samples * 2));
-    f.write("WAVEfmt ", 8);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, rate);
-    put32(f, rate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    f.write("data", 4);
-    put32(f, static_cast<std::uint32_t>(samples * 2));
-    for (int i = 0; i < samples; ++i) {
-        double t = static_cast<double>(i) / rate;
-        double fade = 1.0 - static_cast<double>(i) / samples;
-        double v = std::sin(2 * 3.14159265358979 * s.hz * t) * 0.25 * (s.music ? 0.5 : fade);
-        put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+    // Two layers: the far one paler and lower, so the skyline has depth.
+    paintBuildings(c, rng, horizon, mix(skyLow, p.colour, 0.55), h / 8, h * 30 / 100, h / 12, h / 6, false,
+                   night);
+    paintBuildings(c, rng, horizon, night ? Rgba{34, 32, 52} : Rgba{110, 112, 128}, h / 6, h * 46 / 100,
+                   h / 9, h * 22 / 100, true, night);
+    // The street the fight happens on: pavement, kerb, road with a dashed line.
+    const int kerb = horizon + h * 6 / 100;
+    c.fillGradient(0, horizon, w, kerb - horizon, {92, 88, 96}, {72, 70, 78});
+    for (int x = 0; x < w; x += h / 10)
+        c.fillRect(x, horizon, 1, kerb - horizon, {60, 58, 66});
+    c.fillRect(0, kerb, w, std::max(2, h / 80), {150, 146, 150});
+    c.fillGradient(0, kerb + std::max(2, h / 80), w, h - kerb, {46, 44, 52}, {24, 22, 30});
+    const int dashY = kerb + (h - kerb) / 2;
+    for (int x = h / 20; x < w; x += h / 5)
+        c.fillRect(x, dashY, h / 10, std::max(2, h / 100), {210, 190, 90});
+    if (night)
+        for (int x = h / 4; x < w; x += h * 6 / 10) {
+            c.line(x, kerb, x, horizon - h / 5, 3, {50, 50, 60});
+            c.fillCircle(x, horizon - h / 5, h / 10, withAlpha({255, 220, 150}, 30));
+            c.fillCircle(x, horizon - h / 5, std::max(3, h / 90), {255, 236, 180});
+        }
+    if (!caption.empty()) {
+        const int size = fitText(caption, std::min(w, h * 16 / 9) * 7 / 10, h * 20 / 100);
+        const int ty = h * 30 / 100, drop = std::max(2, size / 18);
+        c.text(caption, w / 2 + drop, ty + drop, size, withAlpha(kInk, 160), false);
+        c.text(caption, w / 2, ty, size, {255, 196, 40});
     }
-    return static_cast<bool>(f);
+}
+
+void paintIcon(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const int w = c.width(), h = c.height(), s = std::min(w, h);
+    const int b = std::max(2, s / 24), r = s / 5;
+    c.fillRoundRect(0, 0, w, h, r, shade(p.colour, 0.35), shade(p.colour, 0.3));
+    c.fillRoundRect(b, b, w - 2 * b, h - 2 * b, r - b, shade(p.colour, 1.25), shade(p.colour, 0.8));
+    const int ey = caption.empty() ? h / 2 : h * 40 / 100, er = caption.empty() ? s * 30 / 100 : s * 24 / 100;
+    c.fillCircle(w / 2, ey, er + b, shade(p.colour, 0.45));
+    c.fillCircle(w / 2, ey, er, shade(p.colour, 1.5));
+    c.fillCircle(w / 2 - er / 3, ey - er / 3, er / 3, withAlpha(kWhite, 110));
+    if (!caption.empty())
+        c.text(caption, w / 2, h * 80 / 100, fitText(caption, w * 84 / 100, h * 22 / 100), kWhite);
+}
+
+void paintDigits(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const std::vector<std::string> chars = splitChars(caption.empty() ? "0123456789" : caption);
+    const int cell = c.width() / static_cast<int>(chars.size()), h = c.height();
+    // One size for every cell, so the digits of a number line up.
+    int size = h * 2;
+    for (const std::string& ch : chars)
+        size = std::min(size, fitText(ch, cell * 86 / 100, h * 82 / 100));
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        c.text(chars[i], cell * static_cast<int>(i) + cell / 2, h / 2, size, p.colour);
+}
+
+bool writePicture(const fs::path& path, const PictureSpec& p) {
+    const bool opaque = p.look == Look::Plain || p.look == Look::Background;
+    Canvas c(p.width, p.height, opaque ? p.colour : Rgba{0, 0, 0, 0});
+    const std::string caption = p.caption ? p.caption : "";
+    switch (p.look) {
+    case Look::Plain:
+        paintPlain(c, p, caption);
+        break;
+    case Look::Panel:
+        paintPanel(c, p, caption);
+        break;
+    case Look::Button:
+        paintButton(c, p, caption);
+        break;
+    case Look::RoundButton:
+        paintRoundButton(c, p, caption);
+        break;
+    case Look::Background:
+        paintBackground(c, p, caption);
+        break;
+    case Look::Icon:
+        paintIcon(c, p, caption);
+        break;
+    case Look::Digits:
+        paintDigits(c, p, caption);
+        break;
+    }
+    return c.savePng(path);
+}
+
+// ---- sounds ----
+
+constexpr int kRate = 22050;
+
+// Noise through a resonant band-pass whose centre sweeps up and back: air rushing past.
+std::vector<float> whoosh(const SoundSpec& s, Rng& rng, int n) {
+    std::vector<float> out(static_cast<std::size_t>(n));
+    double low = 0, band = 0;
+    for (int i = 0; i < n; ++i) {
+        const double u = static_cast<double>(i) / n;
+        const double fc = s.hz * std::pow(8.0, std::sin(kPi * u));
+        const double f = 2 * std::sin(kPi * std::min(fc, kRate / 6.0) / kRate);
+        const double in = rng.unit() * 2 - 1;
+        low += f * band;
+        const double high = in - low - 0.5 * band;
+        band += f * high;
+        const double env = std::pow(std::sin(kPi * u), 2);
+        out[static_cast<std::size_t>(i)] = static_cast<float>(band * env);
+    }
+    return out;
+}
+
+std::vector<float> oneShot(const SoundSpec& s, Rng& rng, int n) {
+    std::vector<float> out(static_cast<std::size_t>(n));
+    double phase = 0, noise = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double v = 0;
+        switch (s.voice) {
+        case Voice::Click:
+            // A struck tick: a fast-dying tone on a tiny noise transient.
+            v = std::sin(2 * kPi * s.hz * t) * std::exp(-t * 55) +
+                (rng.unit() * 2 - 1) * std::exp(-t * 600) * 0.5;
+            break;
+        case Voice::Hit: {
+            // A noise burst on a thump that falls in pitch.
+            noise += 0.35 * ((rng.unit() * 2 - 1) - noise);
+            phase += 2 * kPi * s.hz * (0.35 + 0.65 * std::exp(-t * 30)) / kRate;
+            v = noise * std::exp(-t * 22) * 1.2 + std::sin(phase) * std::exp(-t * 14);
+            break;
+        }
+        case Voice::Chime: {
+            // Two bell strikes a fifth apart; slightly stretched partials sound metallic.
+            auto bell = [&](double hz, double at) {
+                if (t < at) return 0.0;
+                const double u = t - at;
+                return (std::sin(2 * kPi * hz * u) + 0.5 * std::sin(2 * kPi * hz * 2.01 * u) +
+                        0.25 * std::sin(2 * kPi * hz * 3.03 * u)) *
+                       std::exp(-u * 7) * std::min(1.0, u * 400);
+            };
+            v = bell(s.hz, 0) + 0.8 * bell(s.hz * 1.5, 0.09);
+            break;
+        }
+        case Voice::Whoosh:
+        case Voice::Music:
+            break;
+        }
+        out[static_cast<std::size_t>(i)] = static_cast<float>(v);
+    }
+    return out;
+}
+
+double midiRatio(int semitones) {
+    return std::pow(2.0, semitones / 12.0);
+}
+
+// Adds one note; its envelope reaches zero by its end, so notes never click and the last
+// one leaves the loop point silent.
+void addNote(std::vector<float>& out, double start, double length, double hz, double level,
+             const std::vector<double>& harmonics) {
+    const int a = static_cast<int>(start * kRate), n = static_cast<int>(length * kRate);
+    for (int i = 0; i < n && a + i < static_cast<int>(out.size()); ++i) {
+        const double t = static_cast<double>(i) / kRate, u = static_cast<double>(i) / n;
+        const double env = std::min(1.0, t * 200) * (1 - u) * (1 - u * 0.3);
+        double v = 0;
+        for (std::size_t k = 0; k < harmonics.size(); ++k)
+            v += harmonics[k] * std::sin(2 * kPi * hz * static_cast<double>(2 * k + 1) * t);
+        out[static_cast<std::size_t>(a + i)] += static_cast<float>(v * env * level);
+    }
+}
+
+// Minor-key loop at 120 bpm: pulsing bass on i-VI-III-VII, a pentatonic tune that starts each
+// bar on a chord tone, kick and hat. Every phrase repeats the same tune, as a loop should.
+std::vector<float> music(const SoundSpec& s, Rng& rng) {
+    const double beat = 0.5, bar = 4 * beat, eighth = beat / 2;
+    const int phrases = std::max(1, static_cast<int>(std::lround(s.seconds / (4 * bar))));
+    std::vector<float> out(static_cast<std::size_t>(phrases * 4 * bar * kRate));
+    const int chords[4] = {0, 8, 3, 10};
+    const int chordTones[4][3] = {{0, 3, 7}, {0, 3, 8}, {3, 7, 10}, {2, 7, 10}};
+    const int scale[7] = {0, 3, 5, 7, 10, 12, 15};
+    const int rhythm[4][5] = {{2, 1, 1, 2, 2}, {1, 1, 2, 1, 3}, {2, 1, 1, 2, 2}, {3, 1, 2, 2, 0}};
+    int tune[4][5];
+    for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < 5; ++k)
+            tune[b][k] = k == 0 ? chordTones[b][rng.range(0, 2)] : scale[rng.range(0, 6)];
+    for (int b = 0; b < phrases * 4; ++b) {
+        const double t0 = b * bar;
+        for (int e = 0; e < 8; ++e)
+            addNote(out, t0 + e * eighth, eighth, s.hz / 2 * midiRatio(chords[b % 4]), 0.35, {1, 0.33, 0.2});
+        double at = t0;
+        for (int k = 0; k < 5 && rhythm[b % 4][k] > 0; ++k) {
+            const double len = rhythm[b % 4][k] * eighth;
+            addNote(out, at, len * 0.95, s.hz * 2 * midiRatio(tune[b % 4][k]), 0.22, {1, -0.11, 0.04});
+            at += len;
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int a = static_cast<int>((t0 + k * beat) * kRate),
+                      hat = a + static_cast<int>(eighth * kRate);
+            double phase = 0;
+            for (int i = 0; i < kRate / 6; ++i) {
+                const double t = static_cast<double>(i) / kRate;
+                if (k % 2 == 0) {
+                    phase += 2 * kPi * (50 + 90 * std::exp(-t * 40)) / kRate;
+                    out[static_cast<std::size_t>(a + i)] +=
+                        static_cast<float>(std::sin(phase) * std::exp(-t * 20) * 0.5);
+                }
+                if (i < kRate / 30)
+                    out[static_cast<std::size_t>(hat + i)] +=
+                        static_cast<float>((rng.unit() * 2 - 1) * std::exp(-t * 150) * 0.12);
+            }
+        }
+    }
+    return out;
+}
+
+bool writeWav(const fs::path& path, const std::vector<float>& samples, double peak) {
+    float top = 0;
+    for (float v : samples)
+        top = std::max(top, std::fabs(v));
+    const double gain = top > 0 ? peak / top : 0;
+    std::string bytes;
+    auto put16 = [&](std::uint32_t v) {
+        bytes += static_cast<char>(v & 0xff);
+        bytes += static_cast<char>((v >> 8) & 0xff);
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    bytes += "RIFF";
+    put32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(kRate);
+    put32(kRate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(dataBytes);
+    const std::size_t n = samples.size(), fade = std::min<std::size_t>(n, kRate / 200);
+    for (std::size_t i = 0; i < n; ++i) {
+        // The last few milliseconds taper, so a cut-off effect ends without a click.
+        const double tail = i + fade >= n ? static_cast<double>(n - i) / static_cast<double>(fade) : 1.0;
+        const double v = std::clamp(samples[i] * gain * tail, -1.0, 1.0);
+        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
+    }
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f.flush());
+}
+
+bool writeSound(const fs::path& path, const SoundSpec& s) {
+    Rng rng(seedOf(s.name));
+    const int n = std::max(1, static_cast<int>(s.seconds * kRate));
+    switch (s.voice) {
+    case Voice::Music:
+        return writeWav(path, music(s, rng), 0.6);
+    case Voice::Whoosh:
+        return writeWav(path, whoosh(s, rng, n), 0.7);
+    default:
+        return writeWav(path, oneShot(s, rng, n), 0.8);
+    }
 }
 
 } // namespace
@@ -93,6 +527,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: assetgen OUT_DIR [ART_DIR]\n");
         return 2;
     }
+    const auto started = std::chrono::steady_clock::now();
     fs::path out = argv[1];
     int failures = 0;
     for (const PictureSpec& p : pictures())
@@ -102,24 +537,27 @@ int main(int argc, char** argv) {
         }
     for (const SoundSpec& s : sounds()) {
         fs::path wav = fs::path(s.name).replace_extension(".wav");
-        if (!writeTone(out / wav, s)) {
+        if (!writeSound(out / wav, s)) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", wav.c_str());
             ++failures;
         }
     }
     auto gens = registeredGenerators();
-    std::sort(gens.begin(), gens.end(), [](const NamedGenerator& a, const NamedGenerator& b) { return a.name < b.name; });
+    std::sort(gens.begin(), gens.end(),
+              [](const NamedGenerator& a, const NamedGenerator& b) { return a.name < b.name; });
     for (const NamedGenerator& g : gens)
         if (!g.generator(out)) {
             std::fprintf(stderr, "assetgen: generator '%s' failed\n", g.name.c_str());
             ++failures;
         }
     std::error_code ec;
-    fs::create_directories(out / "font", ec);
-    if (!fs::exists(fontSource()) ||
-        !fs::copy_file(fontSource(), out / "font/Impact.ttf", fs::copy_options::overwrite_existing, ec)) {
-        std::fprintf(stderr, "assetgen: cannot copy the font %s (install fonts-dejavu-core)\n", fontSource());
-        ++failures;
+    for (const CopySpec& c : copies()) {
+        fs::create_directories((out / c.to).parent_path(), ec);
+        if (!fs::is_regular_file(c.from) ||
+            !fs::copy_file(c.from, out / c.to, fs::copy_options::overwrite_existing, ec)) {
+            std::fprintf(stderr, "assetgen: cannot copy %s (install fonts-dejavu-core)\n", c.from);
+            ++failures;
+        }
     }
     if (argc > 2 && fs::is_directory(argv[2])) {
         for (const auto& e : fs::recursive_directory_iterator(argv[2])) {
@@ -129,5 +567,10 @@ int main(int argc, char** argv) {
             fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
         }
     }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    std::printf("assetgen: %zu pictures, %zu sounds, %zu generators in %lld ms%s\n", pictures().size(),
+                sounds().size(), gens.size(), static_cast<long long>(ms), failures ? " (with failures)" : "");
     return failures == 0 ? 0 : 1;
 }

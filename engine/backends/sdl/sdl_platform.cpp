@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "engine/audio.h"
@@ -12,8 +14,10 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/touch.h"
+#include "engine/virtual_controls.h"
 #include "sdl_audio.h"
 #include "sdl_renderer.h"
+#include "sdl_screenshot.h"
 
 namespace eng {
 
@@ -21,11 +25,47 @@ namespace {
 
 constexpr int kMaxStepsPerLoop = 4;
 constexpr int kFingerIdBase = 1000;
+constexpr Sint16 kStickDeadZone = 12000;
+
+bool keyControl(SDL_Keycode key, Control& out) {
+    static const std::map<SDL_Keycode, Control> keys = {
+        {SDLK_UP, Control::Up},       {SDLK_w, Control::Up},         {SDLK_DOWN, Control::Down},
+        {SDLK_s, Control::Down},      {SDLK_LEFT, Control::Left},    {SDLK_a, Control::Left},
+        {SDLK_RIGHT, Control::Right}, {SDLK_d, Control::Right},      {SDLK_j, Control::Attack},
+        {SDLK_u, Control::Skill1},    {SDLK_i, Control::Skill2},     {SDLK_o, Control::Skill3},
+        {SDLK_p, Control::Skill4},    {SDLK_k, Control::Guard},      {SDLK_l, Control::Charge},
+        {SDLK_ESCAPE, Control::Pause},
+    };
+    auto it = keys.find(key);
+    if (it == keys.end()) return false;
+    out = it->second;
+    return true;
+}
+
+bool buttonControl(Uint8 button, Control& out) {
+    static const std::map<Uint8, Control> buttons = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Up},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
+        {SDL_CONTROLLER_BUTTON_A, Control::Attack},        {SDL_CONTROLLER_BUTTON_X, Control::Skill1},
+        {SDL_CONTROLLER_BUTTON_Y, Control::Skill2},        {SDL_CONTROLLER_BUTTON_B, Control::Skill3},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Control::Skill4},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Control::Guard}, {SDL_CONTROLLER_BUTTON_START, Control::Pause},
+    };
+    auto it = buttons.find(button);
+    if (it == buttons.end()) return false;
+    out = it->second;
+    return true;
+}
 
 class WindowRun {
 public:
-    WindowRun(Engine& engine, const SdlCallbacks& callbacks, SDL_Window* window, SDL_Renderer* renderer)
-        : m_engine(engine), m_callbacks(callbacks), m_window(window), m_renderer(renderer) {}
+    WindowRun(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks, SDL_Window* window,
+              SDL_Renderer* renderer)
+        : m_engine(engine), m_options(options), m_callbacks(callbacks), m_window(window), m_renderer(renderer) {}
+
+    ~WindowRun() {
+        for (auto& [id, pad] : m_pads) SDL_GameControllerClose(pad);
+    }
 
     void run() {
         SdlRenderer renderer(m_renderer);
@@ -112,11 +152,81 @@ private:
             const bool altEnter =
                 (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
             if (!e.key.repeat && (key == SDLK_F11 || altEnter)) toggleFullscreen();
+            if (!e.key.repeat && key == SDLK_F12) screenshot();
+            Control c;
+            if (!e.key.repeat && !altEnter && keyControl(key, c)) m_controls.press(c);
             break;
         }
+        case SDL_KEYUP: {
+            Control c;
+            if (keyControl(e.key.keysym.sym, c)) m_controls.release(c);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                m_pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                logLine("sdl", "controller connected: %s", SDL_GameControllerName(pad));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = m_pads.find(e.cdevice.which); it != m_pads.end()) {
+                SDL_GameControllerClose(it->second);
+                m_pads.erase(it);
+                m_controls.releaseAll();
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            Control c;
+            if (buttonControl(e.cbutton.button, c)) {
+                if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                    m_controls.press(c);
+                else
+                    m_controls.release(c);
+            }
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            handleAxis(e.caxis.axis, e.caxis.value);
+            break;
         default:
             break;
         }
+    }
+
+    void handleAxis(Uint8 axis, Sint16 value) {
+        auto hold = [this](Control c, bool on) {
+            if (on)
+                m_controls.press(c);
+            else
+                m_controls.release(c);
+        };
+        switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            hold(Control::Left, value < -kStickDeadZone);
+            hold(Control::Right, value > kStickDeadZone);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY: // down is positive
+            hold(Control::Up, value < -kStickDeadZone);
+            hold(Control::Down, value > kStickDeadZone);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            hold(Control::Charge, value > kStickDeadZone);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void screenshot() {
+        if (m_options.userDir.empty()) return;
+        std::string path = (std::filesystem::path(m_options.userDir) /
+                            ("screenshot-" + std::to_string(m_engine.frameNumber()) + ".png"))
+                               .string();
+        if (renderScreenshot(m_engine, path))
+            logLine("sdl", "screenshot %s", path.c_str());
+        else
+            logLine("sdl", "cannot write the screenshot %s", path.c_str());
     }
 
     void handleWindow(Uint8 event) {
@@ -146,6 +256,7 @@ private:
     void enterBackground() {
         if (m_background) return;
         m_background = true;
+        m_controls.releaseAll();
         // The button-up may land in another window; the game must not wait for it.
         if (m_mouseDown) {
             m_mouseDown = false;
@@ -203,7 +314,10 @@ private:
     }
 
     Engine& m_engine;
+    const SdlRunOptions& m_options;
     const SdlCallbacks& m_callbacks;
+    VirtualControls m_controls;
+    std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
     bool m_running = true;
@@ -229,8 +343,16 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (!initSdl()) {
-        std::fprintf(stderr, "brawler: cannot start SDL: %s\n", SDL_GetError());
+        std::fprintf(stderr, "brawler: cannot start SDL (%s); without a display, run with --headless\n",
+                     SDL_GetError());
         return 1;
+    }
+    for (const std::string& dir : {options.dataDir, options.userDir}) {
+        if (dir.empty()) continue;
+        std::string db = (std::filesystem::path(dir) / "gamecontrollerdb.txt").string();
+        std::error_code ec;
+        if (std::filesystem::exists(db, ec) && SDL_GameControllerAddMappingsFromFile(db.c_str()) < 0)
+            logLine("sdl", "bad controller mappings %s: %s", db.c_str(), SDL_GetError());
     }
     const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG;
     if ((IMG_Init(imageFlags) & imageFlags) != imageFlags)
@@ -251,7 +373,8 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         }
     }
     if (!window || !renderer) {
-        std::fprintf(stderr, "brawler: cannot open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "brawler: cannot open a window (%s); without a display, run with --headless\n",
+                     SDL_GetError());
         if (window) SDL_DestroyWindow(window);
         if (ttf) TTF_Quit();
         IMG_Quit();
@@ -261,9 +384,12 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) logLine("sdl", "renderer %s", info.name);
 
-    engine.setAudio(std::make_unique<SdlAudio>());
+    if (options.mute)
+        engine.setAudio(std::make_unique<RecordingAudio>());
+    else
+        engine.setAudio(std::make_unique<SdlAudio>());
     {
-        WindowRun run(engine, callbacks, window, renderer);
+        WindowRun run(engine, options, callbacks, window, renderer);
         run.run();
     }
     // The mixer closes with the SDL audio, before SDL goes; the game keeps a quiet stand-in.

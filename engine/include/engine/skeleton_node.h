@@ -88,6 +88,7 @@ class Timeline;
 
 class SkeletonNode : public Node {
 public:
+    SkeletonNode(); // empty: no bones, no animations
     static std::shared_ptr<SkeletonNode> create(const std::string& file);
     Bone* boneByName(const std::string& name) const;
     const std::string& file() const { return m_file; }
@@ -130,6 +131,8 @@ public:
 
 private:
     void applyPose();
+    void bindBones(Node* target);
+    const TimelineAnimationData* findAnimation(const std::string& name) const;
     std::string m_file;
     std::shared_ptr<const SkeletonFileData> m_data;
     std::string m_current;
@@ -140,6 +143,7 @@ private:
     bool m_loop = false;
     bool m_playing = false;
     std::function<void()> m_lastFrame;
+    std::vector<NodeRef<Bone>> m_boneRefs; // index-aligned with m_data->bones
 };
 
 } // namespace eng

@@ -1,0 +1,129 @@
+#include "engine/virtual_controls.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/touch.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kStickTouchId = 900;
+constexpr int kFirstButtonTouchId = 901;
+
+void collectNamed(Node* node, const std::string& name, std::vector<Node*>& out) {
+    if (!node->visible()) return;
+    const auto& children = node->children();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->localZ() < 0; ++i) collectNamed(children[i].get(), name, out);
+    if (node->name() == name) out.push_back(node);
+    for (; i < children.size(); ++i) collectNamed(children[i].get(), name, out);
+}
+
+Vec2 centreOf(const Node& n) {
+    Size s = n.contentSize();
+    return n.convertToWorldSpace({s.width / 2, s.height / 2});
+}
+
+bool isDirection(Control c) {
+    return c == Control::Up || c == Control::Down || c == Control::Left || c == Control::Right;
+}
+
+} // namespace
+
+Node* findVisibleNodeByName(const std::string& name) {
+    Scene* scene = Engine::current().director().runningScene();
+    if (!scene || name.empty()) return nullptr;
+    std::vector<Node*> found;
+    collectNamed(scene, name, found);
+    return found.empty() ? nullptr : found.back();
+}
+
+VirtualControls::VirtualControls() {
+    setTarget(Control::Up, "rockerThumb");
+    setTarget(Control::Down, "rockerThumb");
+    setTarget(Control::Left, "rockerThumb");
+    setTarget(Control::Right, "rockerThumb");
+    setTarget(Control::Attack, "btn_new_atk_normor");
+    setTarget(Control::Skill1, "btn_new_skill_qigong");
+    setTarget(Control::Skill2, "btn_new_atk_skill_2");
+    setTarget(Control::Skill3, "btn_new_atk_skill_3");
+    setTarget(Control::Skill4, "btn_new_atk_skill_1");
+    setTarget(Control::Guard, "btn_defence");
+    setTarget(Control::Charge, "btn_enegy");
+    setTarget(Control::Pause, "btn_new_pause");
+}
+
+void VirtualControls::setTarget(Control control, std::string nodeName) {
+    m_slots[index(control)].target = std::move(nodeName);
+}
+
+void VirtualControls::press(Control control) {
+    Slot& s = m_slots[index(control)];
+    if (s.held) return; // key repeat
+    s.held = true;
+    if (isDirection(control)) {
+        updateJoystick();
+        return;
+    }
+    Node* n = findVisibleNodeByName(s.target);
+    if (!n) return;
+    s.at = centreOf(*n);
+    s.down = true;
+    EventDispatcher& events = Engine::current().events();
+    const int id = kFirstButtonTouchId + static_cast<int>(index(control));
+    events.queueTouch(TouchPhase::Began, id, s.at);
+    // The pause button acts on release: a key press is a whole tap.
+    if (control == Control::Pause) {
+        events.queueTouch(TouchPhase::Ended, id, s.at);
+        s.down = false;
+    }
+}
+
+void VirtualControls::release(Control control) {
+    Slot& s = m_slots[index(control)];
+    if (!s.held) return;
+    s.held = false;
+    if (isDirection(control)) {
+        updateJoystick();
+        return;
+    }
+    if (!s.down) return;
+    s.down = false;
+    Engine::current().events().queueTouch(TouchPhase::Ended, kFirstButtonTouchId + static_cast<int>(index(control)),
+                                          s.at);
+}
+
+void VirtualControls::releaseAll() {
+    for (std::size_t i = 0; i < m_slots.size(); ++i) release(static_cast<Control>(i));
+}
+
+void VirtualControls::updateJoystick() {
+    float dx = 0, dy = 0;
+    if (m_slots[index(Control::Right)].held) dx += 1;
+    if (m_slots[index(Control::Left)].held) dx -= 1;
+    if (m_slots[index(Control::Up)].held) dy += 1;
+    if (m_slots[index(Control::Down)].held) dy -= 1;
+    EventDispatcher& events = Engine::current().events();
+    if (dx == 0 && dy == 0) {
+        if (m_stickDown) events.queueTouch(TouchPhase::Ended, kStickTouchId, m_stickCentre);
+        m_stickDown = false;
+        return;
+    }
+    if (!m_stickDown) {
+        Node* knob = findVisibleNodeByName(m_slots[index(Control::Right)].target);
+        if (!knob) return;
+        m_stickCentre = centreOf(*knob);
+        m_stickDown = true;
+        events.queueTouch(TouchPhase::Began, kStickTouchId, m_stickCentre);
+    }
+    float len = std::sqrt(dx * dx + dy * dy);
+    events.queueTouch(TouchPhase::Moved, kStickTouchId,
+                      {m_stickCentre.x + dx / len * m_reach, m_stickCentre.y + dy / len * m_reach});
+}
+
+} // namespace eng
