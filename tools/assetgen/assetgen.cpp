@@ -107,9 +107,9 @@ void paintPlain(Canvas& c, const PictureSpec& p, const std::string& caption) {
     const int border = std::max(1, std::min(w, h) / 16);
     // A faint diagonal hatch shows scrolling and flips on an otherwise flat picture.
     const Rgba hatch = shade(p.colour, 0.85);
-    for (int d = 0; d < w + h; d += 64)
-        for (int k = 0; k < 8; ++k)
-            c.line(d + k - h, h, d + k, 0, 1, hatch);
+    for (int y = 0; y < h; ++y)
+        for (int x = (64 - y % 64) % 64; x < w; x += 64)
+            c.fillRect(x, y, 8, 1, hatch);
     c.frameRect(0, 0, w, h, border, shade(p.colour, 0.45));
     if (!caption.empty()) c.text(caption, w / 2, h / 2, fitText(caption, w * 8 / 10, h / 3), kWhite);
 }
@@ -170,10 +170,11 @@ bool paintSymbol(Canvas& c, const std::string& symbol, int cx, int cy, int r) {
             c.line(cx + u / 2, cy - u, cx + u / 2, cy + u, th, col);
         });
     } else if (symbol == ">" || symbol == "<") {
-        const int dir = symbol == ">" ? 1 : -1, rim = std::max(2, t / 2);
-        c.fillTriangle(cx - dir * (u + rim), cy - u - rim * 2, cx - dir * (u + rim), cy + u + rim * 2,
-                       cx + dir * (u + rim * 2), cy, kInk);
-        c.fillTriangle(cx - dir * u, cy - u, cx - dir * u, cy + u, cx + dir * u, cy, kWhite);
+        // The centroid sits on the centre, or the arrow looks pushed back.
+        const int dir = symbol == ">" ? 1 : -1, rim = std::max(2, t / 2), x = cx + dir * u / 4;
+        c.fillTriangle(x - dir * (u + rim), cy - u - rim * 2, x - dir * (u + rim), cy + u + rim * 2,
+                       x + dir * (u + rim * 2), cy, kInk);
+        c.fillTriangle(x - dir * u, cy - u, x - dir * u, cy + u, x + dir * u, cy, kWhite);
     } else {
         return false;
     }
@@ -250,9 +251,9 @@ void paintBackground(Canvas& c, const PictureSpec& p, const std::string& caption
         }
     }
     // Two layers: the far one paler and lower, so the skyline has depth.
-    paintBuildings(c, rng, horizon, mix(skyLow, p.colour, 0.55), h / 8, h * 30 / 100, h / 12, h / 6, false,
+    paintBuildings(c, rng, horizon, mix(skyLow, p.colour, 0.55), h / 6, h * 34 / 100, h / 12, h / 6, false,
                    night);
-    paintBuildings(c, rng, horizon, night ? Rgba{34, 32, 52} : Rgba{110, 112, 128}, h / 6, h * 46 / 100,
+    paintBuildings(c, rng, horizon, night ? Rgba{34, 32, 52} : Rgba{110, 112, 128}, h / 8, h * 30 / 100,
                    h / 9, h * 22 / 100, true, night);
     // The street the fight happens on: pavement, kerb, road with a dashed line.
     const int kerb = horizon + h * 6 / 100;
@@ -267,7 +268,8 @@ void paintBackground(Canvas& c, const PictureSpec& p, const std::string& caption
     if (night)
         for (int x = h / 4; x < w; x += h * 6 / 10) {
             c.line(x, kerb, x, horizon - h / 5, 3, {50, 50, 60});
-            c.fillCircle(x, horizon - h / 5, h / 10, withAlpha({255, 220, 150}, 30));
+            for (int k = 4; k >= 1; --k)
+                c.fillCircle(x, horizon - h / 5, k * h / 40, withAlpha({255, 210, 120}, 22));
             c.fillCircle(x, horizon - h / 5, std::max(3, h / 90), {255, 236, 180});
         }
     if (!caption.empty()) {
@@ -551,7 +553,7 @@ int main(int argc, char** argv) {
             ++failures;
         }
     std::error_code ec;
-    for (const CopySpec& c : copies()) {
+    for (const CopiedFile& c : copies()) {
         fs::create_directories((out / c.to).parent_path(), ec);
         if (!fs::is_regular_file(c.from) ||
             !fs::copy_file(c.from, out / c.to, fs::copy_options::overwrite_existing, ec)) {

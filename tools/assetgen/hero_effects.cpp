@@ -73,7 +73,8 @@ void drawBurst(Canvas& c, const HeroSheet& s, int i) {
         c.fillTriangle(b1x, b1y, tipX, tipY, b2x, b2y, withAlpha(s.rays, alpha));
     }
     c.fillCircle(cx, cy, static_cast<int>(r * 0.4) + 2, withAlpha(s.core, alpha));
-    c.text(std::to_string(i + 1), cx, cy, c.height() / 5, withAlpha({40, 40, 40}, 110), false);
+    c.text(std::to_string(i + 1), cx, c.height() - c.height() / 10, c.height() / 8,
+           withAlpha({40, 40, 40}, 70), false);
 }
 
 bool writeHeroSheet(const fs::path& out, const HeroSheet& s) {

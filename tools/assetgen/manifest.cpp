@@ -21,8 +21,8 @@ const std::vector<SoundSpec>& sounds() {
     return list;
 }
 
-const std::vector<CopySpec>& copies() {
-    static const std::vector<CopySpec> list = {
+const std::vector<CopiedFile>& copies() {
+    static const std::vector<CopiedFile> list = {
         {packFontPath(), "font/Impact.ttf"},
         {"/usr/share/doc/fonts-dejavu-core/copyright", "font/LICENSE-DejaVu.txt"},
     };

@@ -42,11 +42,11 @@ struct SoundSpec {
 };
 
 // A file taken as it is from the system, to a path under the pack.
-struct CopySpec {
+struct CopiedFile {
     const char* from;
     const char* to;
 };
 
 const std::vector<PictureSpec>& pictures();
 const std::vector<SoundSpec>& sounds();
-const std::vector<CopySpec>& copies();
+const std::vector<CopiedFile>& copies();
