@@ -247,25 +247,30 @@ void Node::visit(Renderer& renderer, const Affine& parentToWorld, float parentOp
     for (; i < snapshot.size(); ++i) snapshot[i]->visit(renderer, toWorld, opacity);
 }
 
+namespace {
+// Dumps are read by people and scripts: 1.2 rather than 1.2000000476837158.
+double tidy(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
+} // namespace
+
 void Node::describe(nlohmann::json& out) const {
     out["type"] = typeName();
     std::string look = lookName();
     if (!look.empty()) out["file"] = look;
     if (!m_name.empty()) out["name"] = m_name;
     out["tag"] = m_tag;
-    out["x"] = m_position.x;
-    out["y"] = m_position.y;
+    out["x"] = tidy(m_position.x);
+    out["y"] = tidy(m_position.y);
     Vec2 w = m_parent ? m_parent->convertToWorldSpace(m_position) : m_position;
-    out["wx"] = w.x;
-    out["wy"] = w.y;
-    out["anchor"] = {m_anchor.x, m_anchor.y};
-    out["scale"] = {m_scaleX, m_scaleY};
+    out["wx"] = tidy(w.x);
+    out["wy"] = tidy(w.y);
+    out["anchor"] = {tidy(m_anchor.x), tidy(m_anchor.y)};
+    out["scale"] = {tidy(m_scaleX), tidy(m_scaleY)};
     out["z"] = m_localZ;
     out["visible"] = m_visible;
     out["opacity"] = m_opacity;
-    out["rotation"] = m_rotation;
+    out["rotation"] = tidy(m_rotation);
     out["flipX"] = m_flipX;
-    out["size"] = {m_contentSize.width, m_contentSize.height};
+    out["size"] = {tidy(m_contentSize.width), tidy(m_contentSize.height)};
 }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
