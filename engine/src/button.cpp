@@ -40,10 +40,15 @@ Button::Button() {
 
 std::shared_ptr<Button> Button::create(const std::string& normalImage) {
     auto b = std::make_shared<Button>();
-    b->m_image = normalImage;
-    b->m_texture = Engine::current().textures().get(normalImage);
-    b->setContentSize(b->m_texture->size());
+    b->loadTextureNormal(normalImage);
     return b;
+}
+
+void Button::loadTextureNormal(const std::string& image) {
+    m_image = image;
+    m_texture = Engine::current().textures().get(image);
+    setContentSize(m_texture->size());
+    layoutTitle();
 }
 
 void Button::setTitleText(const std::string& text) {

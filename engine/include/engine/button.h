@@ -26,6 +26,8 @@ public:
     Button();
     static std::shared_ptr<Button> create(const std::string& normalImage);
 
+    // Replaces the picture; the button takes the new picture's size.
+    void loadTextureNormal(const std::string& image);
     void setTitleText(const std::string& text);
     const std::string& titleText() const { return m_title; }
     void setTitleFontSize(float size);
