@@ -55,6 +55,8 @@ public:
     // A one-shot animation holds its last pose once complete.
     bool isComplete() const;
     float animationTime() const { return m_time; }
+    // Seconds of the current animation (its last key); 0 without one.
+    float animationDuration() const;
     void setTimeScale(float scale) { m_timeScale = scale; }
     float timeScale() const { return m_timeScale; }
     bool isEmpty() const { return m_data == nullptr; }
@@ -68,6 +70,7 @@ public:
 
 private:
     struct Pose;
+    void applyPose();
     std::string m_jsonFile;
     std::shared_ptr<const SpineSkeletonData> m_data;
     std::shared_ptr<const SpineAtlas> m_atlas;
@@ -76,6 +79,7 @@ private:
     bool m_loop = false;
     float m_time = 0;
     float m_timeScale = 1;
+    double m_elapsed = 0; // m_time without float rounding, so frame steps add up exactly
 };
 
 } // namespace eng
