@@ -38,7 +38,8 @@ public:
         if (it == o.end()) return required ? fail(where, std::string("missing \"") + key + "\"") : true;
         if (!it->is_number()) return fail(where, std::string("\"") + key + "\" must be a number");
         double v = it->get<double>();
-        if (!std::isfinite(v) || std::abs(v) > 1e9) return fail(where, std::string("\"") + key + "\" is out of range");
+        if (!std::isfinite(v) || std::abs(v) > 1e9)
+            return fail(where, std::string("\"") + key + "\" is out of range");
         out = static_cast<float>(v);
         return true;
     }
@@ -46,7 +47,8 @@ public:
     bool integer(const json& o, const char* key, int& out, const std::string& where, bool required = false) {
         auto it = o.find(key);
         if (it == o.end()) return required ? fail(where, std::string("missing \"") + key + "\"") : true;
-        if (!it->is_number_integer()) return fail(where, std::string("\"") + key + "\" must be a whole number");
+        if (!it->is_number_integer())
+            return fail(where, std::string("\"") + key + "\" must be a whole number");
         if (it->is_number_unsigned()) {
             auto u = it->get<std::uint64_t>();
             if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
@@ -73,7 +75,8 @@ public:
         return true;
     }
 
-    bool string(const json& o, const char* key, std::string& out, const std::string& where, bool required = false) {
+    bool string(const json& o, const char* key, std::string& out, const std::string& where,
+                bool required = false) {
         auto it = o.find(key);
         if (it == o.end()) return required ? fail(where, std::string("missing \"") + key + "\"") : true;
         if (!it->is_string()) return fail(where, std::string("\"") + key + "\" must be a text");
@@ -93,7 +96,9 @@ private:
     std::string& m_error;
 };
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 bool parseBone(Reader& r, const json& jb, std::size_t index, const SkeletonFileData& file,
                const std::unordered_map<std::string, std::size_t>& names, BoneData& b) {
@@ -123,8 +128,7 @@ bool parseBone(Reader& r, const json& jb, std::size_t index, const SkeletonFileD
         if (key.frame < 0 || key.frame > file.duration)
             return r.fail(kw, "frame " + std::to_string(key.frame) + " outside the timeline 0.." +
                                   std::to_string(file.duration));
-        if (!b.keys.empty() && key.frame <= b.keys.back().frame)
-            return r.fail(kw, "frames must increase");
+        if (!b.keys.empty() && key.frame <= b.keys.back().frame) return r.fail(kw, "frames must increase");
         if (!r.vec2(jk, "position", key.position, kw) || !r.number(jk, "rotation", key.rotation, kw) ||
             !r.vec2(jk, "scale", key.scale, kw) || !r.boolean(jk, "visible", key.visible, kw))
             return false;
@@ -142,7 +146,8 @@ bool parseAnimation(Reader& r, const json& ja, std::size_t index, const Skeleton
     where = "animation " + inQuotes(a.name);
     for (const auto& other : file.animations)
         if (other.name == a.name) return r.fail(where, "duplicate name");
-    if (!r.integer(ja, "start", a.start, where, true) || !r.integer(ja, "end", a.end, where, true)) return false;
+    if (!r.integer(ja, "start", a.start, where, true) || !r.integer(ja, "end", a.end, where, true))
+        return false;
     if (a.start < 0 || a.end > file.duration || a.start > a.end)
         return r.fail(where, "frames " + std::to_string(a.start) + ".." + std::to_string(a.end) +
                                  " outside the timeline 0.." + std::to_string(file.duration));
@@ -157,7 +162,9 @@ double rounded(float v) {
     return r == 0 ? 0.0 : r; // no "-0.0" in the file
 }
 
-nlohmann::ordered_json pair(Vec2 v) { return nlohmann::ordered_json::array({rounded(v.x), rounded(v.y)}); }
+nlohmann::ordered_json pair(Vec2 v) {
+    return nlohmann::ordered_json::array({rounded(v.x), rounded(v.y)});
+}
 
 std::string dumpLine(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -242,7 +249,8 @@ bool parseSkeletonFile(std::string_view text, SkeletonFileData& out, std::string
         file.bones.push_back(std::move(b));
     }
     auto animations = root.find("animations");
-    if (animations == root.end() || !animations->is_array()) return r.fail("", "\"animations\" must be a list");
+    if (animations == root.end() || !animations->is_array())
+        return r.fail("", "\"animations\" must be a list");
     for (std::size_t i = 0; i < animations->size(); ++i) {
         TimelineAnimationData a;
         if (!parseAnimation(r, (*animations)[i], i, file, a)) return false;
@@ -260,9 +268,14 @@ std::string writeSkeletonFile(const SkeletonFileData& data) {
                     ",\n  \"duration\": " + std::to_string(data.duration) + ",\n  \"bones\": [";
     for (std::size_t i = 0; i < data.bones.size(); ++i) {
         const BoneData& b = data.bones[i];
-        ojson head = {{"name", b.name},          {"parent", b.parent}, {"position", pair(b.position)},
-                      {"rotation", rounded(b.rotation)}, {"scale", pair(b.scale)}, {"z", b.z},
-                      {"skin", b.skin},          {"skinAnchor", pair(b.skinAnchor)}};
+        ojson head = {{"name", b.name},
+                      {"parent", b.parent},
+                      {"position", pair(b.position)},
+                      {"rotation", rounded(b.rotation)},
+                      {"scale", pair(b.scale)},
+                      {"z", b.z},
+                      {"skin", b.skin},
+                      {"skinAnchor", pair(b.skinAnchor)}};
         std::string line = dumpLine(head);
         line.pop_back(); // reopen the object for its keys
         s += (i ? ",\n    " : "\n    ") + line + ", \"keys\": [";
@@ -299,8 +312,10 @@ void Bone::addSkin(std::shared_ptr<Node> skin) {
 void Bone::displaySkin(Node* skin, bool hideOthers) {
     // nullptr shows none (with hideOthers, the bone then draws nothing of its own).
     if (skin) {
-        auto it = std::find_if(m_skins.begin(), m_skins.end(), [&](const auto& s) { return s.get() == skin; });
-        assert(it != m_skins.end() && "displaySkin: the picture is not one of this bone's skins (addSkin first)");
+        auto it =
+            std::find_if(m_skins.begin(), m_skins.end(), [&](const auto& s) { return s.get() == skin; });
+        assert(it != m_skins.end() &&
+               "displaySkin: the picture is not one of this bone's skins (addSkin first)");
         if (it == m_skins.end()) return;
         skin->setVisible(true);
     }
@@ -370,7 +385,9 @@ const TimelineAnimationData* Timeline::findAnimation(const std::string& name) co
     return nullptr;
 }
 
-bool Timeline::hasAnimation(const std::string& animation) const { return findAnimation(animation) != nullptr; }
+bool Timeline::hasAnimation(const std::string& animation) const {
+    return findAnimation(animation) != nullptr;
+}
 
 void Timeline::play(const std::string& animation, bool loop) {
     const TimelineAnimationData* a = findAnimation(animation);
@@ -387,7 +404,9 @@ void Timeline::play(const std::string& animation, bool loop) {
     applyPose();
 }
 
-int Timeline::currentFrame() const { return static_cast<int>(std::floor(m_frame)); }
+int Timeline::currentFrame() const {
+    return static_cast<int>(std::floor(m_frame));
+}
 
 void Timeline::startWithTarget(Node* target) {
     Action::startWithTarget(target);
