@@ -19,6 +19,7 @@
 #include "host/DesktopHost.h"
 #include "host/RecordingHost.h"
 #include "options.h"
+#include "tools/HeroViewerPage.h"
 
 #ifdef BRAWLER_HAVE_SDL
 #include <sdl_platform.h>
@@ -73,6 +74,7 @@ int runHeadless(const Options& opt) {
     HostInstall install(&host);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
+    if (opt.viewer) eng::director().replaceScene(HeroViewerPage::createScene());
 
     eng::ScriptDriver driver;
     driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
@@ -114,6 +116,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     HostInstall install(&host);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
+    if (opt.viewer) eng::director().replaceScene(HeroViewerPage::createScene());
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;

@@ -23,6 +23,7 @@ const char* usageText() {
            "  --headless        no window and no sound device; run the --script\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
            "  --screenshot FILE headless: write a PNG of the last frame when the script ends\n"
+           "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
            "  --windowed        start in a window (the default)\n"
@@ -77,6 +78,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
             if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
                 return "--max-frames needs a number";
+        } else if (a == "--viewer") {
+            out.viewer = true;
         } else if (a == "--fullscreen") {
             out.fullscreen = true;
         } else if (a == "--windowed") {

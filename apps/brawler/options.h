@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::string> logFile;
     std::optional<std::string> screenshot; // headless: written after the script ran
     bool fullscreen = false;
+    bool viewer = false; // the hero viewer instead of the game
     long long maxFrames = -1; // stop after this many frames (smoke runs)
     bool mute = false;
     bool verbose = false;

@@ -29,13 +29,23 @@ bool live(const TouchListener& l) { return l.enabled() && l.node() && l.node()->
 
 void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 location) { m_queue.push_back({phase, id, location}); }
 
+void EventDispatcher::queueKey(const std::string& key, bool down) { m_keys.emplace_back(key, down); }
+
 void EventDispatcher::reset() { m_down.clear(); }
 
 void EventDispatcher::deliver(Node* scene, bool blocked) {
     std::vector<Queued> queue;
     queue.swap(m_queue);
+    std::vector<std::pair<std::string, bool>> keys;
+    keys.swap(m_keys);
     if (blocked || !scene) return;
     for (const Queued& q : queue) dispatch(scene, q);
+    for (const auto& [key, down] : keys) {
+        std::vector<Collected> all;
+        collect(scene, all);
+        for (const auto& c : all)
+            if (c.listener->onKey && live(*c.listener)) c.listener->onKey(key, down);
+    }
 }
 
 void EventDispatcher::dispatch(Node* scene, const Queued& q) {

@@ -183,6 +183,13 @@ std::string ScriptDriver::execute(const std::vector<std::string>& w, std::ostrea
         if (w.size() < 2) return "usage: " + cmd + " NAME";
         return touchAt(joinFrom(w, 1), cmd == "hold");
     }
+    if (cmd == "key") {
+        if (w.size() != 2) return "usage: key NAME";
+        e.events().queueKey(w[1], true);
+        e.events().queueKey(w[1], false);
+        e.stepFrame();
+        return {};
+    }
     if (cmd == "background") {
         if (m_background) m_background();
         return {};

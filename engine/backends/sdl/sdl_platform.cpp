@@ -155,11 +155,13 @@ private:
             if (!e.key.repeat && key == SDLK_F12) screenshot();
             Control c;
             if (!e.key.repeat && !altEnter && keyControl(key, c)) m_controls.press(c);
+            if (!e.key.repeat) m_engine.events().queueKey(SDL_GetKeyName(key), true);
             break;
         }
         case SDL_KEYUP: {
             Control c;
             if (keyControl(e.key.keysym.sym, c)) m_controls.release(c);
+            m_engine.events().queueKey(SDL_GetKeyName(e.key.keysym.sym), false);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:

@@ -5,6 +5,7 @@
 //   touch down|move|up|cancel ID X Y   one touch change in design points (y up)
 //   tap NAME                      touch down on the node named NAME, one frame, up, one frame
 //   hold NAME / release NAME      the down and the up of a tap, separately
+//   key NAME                      a key pressed and released (tools such as the viewer), one frame
 //   background / foreground       the app leaves / returns to the foreground
 //   dump WHAT                     one line of JSON on standard output (scene, audio,
 //                                 log, missing, and what the game adds)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -45,6 +46,11 @@ public:
     std::function<void(const Touch&)> onCancelled;
     bool swallow = false;
 
+    // Keys, by SDL-style name ("Left", "Space", "1"): delivered to every key listener
+    // of the running scene after the touches of the frame. Tools use them; the game's
+    // own pages are played by touch.
+    std::function<void(const std::string& key, bool down)> onKey;
+
     // All-touches listeners.
     std::function<void(const std::vector<Touch>&)> onTouchesBegan;
     std::function<void(const std::vector<Touch>&)> onTouchesMoved;
@@ -63,6 +69,7 @@ class EventDispatcher {
 public:
     // Backend side: one touch change, in design points.
     void queueTouch(TouchPhase phase, int id, Vec2 location);
+    void queueKey(const std::string& key, bool down);
     // Delivers everything queued (the engine calls this once per frame).
     void deliver(Node* scene, bool blocked);
     // Touches currently down (for inspection and tests).
@@ -83,6 +90,7 @@ private:
     };
     void dispatch(Node* scene, const Queued& q);
     std::vector<Queued> m_queue;
+    std::vector<std::pair<std::string, bool>> m_keys;
     std::vector<Down> m_down;
 };
 
