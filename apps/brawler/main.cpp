@@ -20,6 +20,9 @@
 #include "host/RecordingHost.h"
 #include "options.h"
 #include "tools/HeroViewerPage.h"
+#include "battle/NewGamePage.h"
+#include <engine/kv_store.h>
+#include <nlohmann/json.hpp>
 
 #ifdef BRAWLER_HAVE_SDL
 #include <sdl_platform.h>
@@ -27,6 +30,20 @@
 #endif
 
 namespace {
+
+// What the map and the roster would have saved, then the battle scene itself.
+void startChosenPage(const Options& opt) {
+    if (opt.viewer) {
+        eng::director().replaceScene(HeroViewerPage::createScene());
+    } else if (opt.battleStage > 0) {
+        eng::KeyValueStore& store = eng::settings();
+        store.setInt("nowPlayBigStageNumber", opt.battleStage);
+        store.setInt("nowPlayLittleMissionNumber", opt.battleMission);
+        store.setInt("role_choose_index", opt.battleHero);
+        store.setInt("game_mode", 1);
+        eng::director().replaceScene(NewGamePage::createNewGamePage());
+    }
+}
 
 // The folder holding res: beside the executable in a build tree, share/brawler when
 // installed.
@@ -74,12 +91,13 @@ int runHeadless(const Options& opt) {
     HostInstall install(&host);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
-    if (opt.viewer) eng::director().replaceScene(HeroViewerPage::createScene());
+    startChosenPage(opt);
 
     eng::ScriptDriver driver;
     driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
                         [&app] { app.applicationWillEnterForeground(); });
     addGameDriverCommands(driver, host);
+    driver.addDump("battle", [] { return battleDump(); });
     driver.addCommand("screenshot", [](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) return "usage: screenshot FILE.png";
         return takeScreenshot(args[0]);
@@ -116,7 +134,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     HostInstall install(&host);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
-    if (opt.viewer) eng::director().replaceScene(HeroViewerPage::createScene());
+    startChosenPage(opt);
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +24,7 @@ const char* usageText() {
            "  --headless        no window and no sound device; run the --script\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
            "  --screenshot FILE headless: write a PNG of the last frame when the script ends\n"
+           "  --battle S:M:H    go straight into stage S mission M with hero H\n"
            "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
@@ -78,6 +80,15 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
             if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
                 return "--max-frames needs a number";
+        } else if (a == "--battle") {
+            int st = 0, mi = 0, he = 0;
+            char tail = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 || st > 6 ||
+                mi < 1 || mi > 6 || he < 1 || he > 3)
+                return "--battle needs STAGE:MISSION:HERO, e.g. 1:1:1 (stage and mission 1-6, hero 1-3)";
+            out.battleStage = st;
+            out.battleMission = mi;
+            out.battleHero = he;
         } else if (a == "--viewer") {
             out.viewer = true;
         } else if (a == "--fullscreen") {

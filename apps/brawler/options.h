@@ -17,6 +17,9 @@ struct Options {
     std::optional<std::string> screenshot; // headless: written after the script ran
     bool fullscreen = false;
     bool viewer = false; // the hero viewer instead of the game
+    int battleStage = 0; // --battle S:M:H: straight into a battle (0: no)
+    int battleMission = 0;
+    int battleHero = 0;
     long long maxFrames = -1; // stop after this many frames (smoke runs)
     bool mute = false;
     bool verbose = false;

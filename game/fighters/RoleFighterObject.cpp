@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +62,9 @@ struct RosterSkin {
     const char* picture; // inside the hero's folder
 };
 
-// Heroes 2 and 3 wear their swk01 picture on both upper bones.
-constexpr RosterSkin kFolderSkins[] = {
+// Bone and picture. Heroes 2 and 3 take every row from their own folder, so they wear their
+// swk01 picture on both upper bones; hero 1 takes the rows from swk03 on, at the top level.
+constexpr RosterSkin kRosterSkins[] = {
     {"swk01", "swk01.png"}, {"swk02", "swk01.png"}, {"swk03", "swk03.png"}, {"swk04", "swk04.png"},
     {"swk05", "swk05.png"}, {"swk06", "swk06.png"}, {"swk07", "swk07.png"}, {"swk08", "swk08.png"},
     {"swk09", "swk09.png"}, {"swk10", "swk10.png"}, {"swk11", "swk11.png"}, {"swk12", "swk12.png"},
@@ -115,7 +115,7 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int roleTypeIndex, boo
     if (roleFighterSkeletonNode) {
         const bool ownFolder = roleTypeIndex == 2 || roleTypeIndex == 3;
         const std::string folder = roleTypeIndex == 2 ? "role2/" : roleTypeIndex == 3 ? "role3/" : "";
-        for (const RosterSkin& skin : kFolderSkins) {
+        for (const RosterSkin& skin : kRosterSkins) {
             const std::string_view boneName = skin.bone;
             // Hero 1 keeps the skeleton file's own pictures on the two upper bones.
             if (!ownFolder && (boneName == "swk01" || boneName == "swk02")) continue;
@@ -132,10 +132,10 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int roleTypeIndex, boo
     if (build) addRoleSpecialEffect();
 }
 
-eng::Node* RoleFighterObject::effectParent() const {
+eng::Node* RoleFighterObject::effectParent() {
     if (roleEffectBone) return roleEffectBone;
     if (roleFighterSkeletonNode) return roleFighterSkeletonNode;
-    return const_cast<RoleFighterObject*>(this);
+    return this;
 }
 
 void RoleFighterObject::addRoleSpecialEffect() {

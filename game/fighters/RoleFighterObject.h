@@ -90,7 +90,7 @@ private:
     void setLastFrame(void (RoleFighterObject::*handler)());
     void playSound(const char* file);
     // The effects' parent: the effect bone, or the body when the skeleton file lacks one.
-    eng::Node* effectParent() const;
+    eng::Node* effectParent();
     // Default z is 0, as for any child added without one.
     std::shared_ptr<eng::SkeletonAnimation> addSkeletalEffect(const char* json, const char* atlas,
                                                               float scale, eng::Vec2 at, int z,

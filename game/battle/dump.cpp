@@ -1,0 +1,76 @@
+// The battle as the driver and the tests see it.
+#include <nlohmann/json.hpp>
+
+#include <engine/skeleton_node.h>
+
+#include "battle/HRocker.h"
+#include "battle/NewGamePage.h"
+#include "battle/state.h"
+#include "battle/waves.h"
+#include "fighters/RoleFighterObject.h"
+#include "fighters/RoleSkill.h"
+
+nlohmann::json battleDump() {
+    nlohmann::json j;
+    j["life_NewRole"] = life_NewRole;
+    j["enegy_NewRole"] = enegy_NewRole;
+    j["needKillEnemyNumber"] = needKillEnemyNumber;
+    j["hasKillEnemyNumber"] = hasKillEnemyNumber;
+    j["hasAddEnemyNumber"] = hasAddEnemyNumber;
+    j["addEnemyWave"] = addEnemyWave;
+    j["wave_Of_Enemy"] = wave_Of_Enemy;
+    j["heroNomorAttackDamage"] = heroNomorAttackDamage;
+    j["heroSkill_1_Damage"] = heroSkill_1_Damage;
+    j["heroSkill_2_Damage"] = heroSkill_2_Damage;
+    j["heroSkill_3_Damage"] = heroSkill_3_Damage;
+    j["heroSkill_4_Damage"] = heroSkill_4_Damage;
+    j["comboNewNumber"] = comboNewNumber;
+    j["comboNewNumberCount"] = comboNewNumberCount;
+    j["isGameNewPasue"] = isGameNewPasue;
+    j["isNewRockerMove"] = isNewRockerMove;
+    j["offSet_NewGame_X"] = offSet_NewGame_X;
+    j["offSet_NewGame_Y"] = offSet_NewGame_Y;
+    j["offSet_NewGame_ShoudBe_X"] = offSet_NewGame_ShoudBe_X;
+    j["offSet_NewGame_ShoudBe_Y"] = offSet_NewGame_ShoudBe_Y;
+    j["roleSprite_X"] = roleSprite_X;
+    j["roleSprite_Y"] = roleSprite_Y;
+    j["roleMoveSpeed"] = roleMoveSpeed;
+    j["lists"] = {{"enemyNewGamePageList", enemyNewGamePageList.size()},
+                  {"enemyNewSkillList", enemyNewSkillList.size()},
+                  {"roleNewGameSkillList", roleNewGameSkillList.size()},
+                  {"coinNewGameList", coinNewGameList.size()},
+                  {"boxList", boxList.size()}};
+    nlohmann::json boxes = nlohmann::json::array();
+    for (const BoxRequest& b : requestedBoxes()) boxes.push_back({{"type", b.type}, {"x", b.x}, {"y", b.y}});
+    j["requestedBoxes"] = boxes;
+    if (roleGameFighter) {
+        const RoleFighterObject& r = *roleGameFighter;
+        const eng::Node* node = r.roleFighterSkeletonNode;
+        j["hero"] = {{"roleTypeIndex", r.roleTypeIndex},
+                     {"isMoveState", r.isMoveState},
+                     {"isAttacking", r.isAttacking},
+                     {"isSkillLock", r.isSkillLock},
+                     {"isRoleMove", r.isRoleMove},
+                     {"isChongNeng", r.isChongNeng},
+                     {"isBeHited", r.isBeHited},
+                     {"norAtkLianXu", r.norAtkLianXu},
+                     {"norAtkStep", r.norAtkStep},
+                     {"x", node ? node->positionX() : 0},
+                     {"y", node ? node->positionY() : 0},
+                     {"facing", node ? node->scaleX() : 1},
+                     {"z", r.localZ()},
+                     {"animation", r.actionTimeline ? r.actionTimeline->currentAnimation() : ""},
+                     {"frame", r.actionTimeline ? r.actionTimeline->currentFrame() : 0}};
+    }
+    if (rocker_NewGamePage_Move) {
+        const HRocker& k = *rocker_NewGamePage_Move;
+        j["rocker"] = {{"rockerDirection", k.rockerDirection},
+                       {"isFaceLeft", k.isFaceLeft},
+                       {"currentPoint", {k.currentPoint.x, k.currentPoint.y}}};
+    }
+    nlohmann::json shots = nlohmann::json::array();
+    for (const auto& s : roleNewGameSkillList)
+        shots.push_back({{"skillKind", s->skillKind}, {"isRemove", s->isRemove}});
+    j["roleSkills"] = shots;
+    return j;
+}

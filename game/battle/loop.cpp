@@ -1,0 +1,199 @@
+// The battle's per-frame step. Everything counts frames; dt is not used.
+#include <cmath>
+
+#include <engine/button.h>
+#include <engine/sprite.h>
+
+#include "battle/HRocker.h"
+#include "battle/NewGamePage.h"
+#include "battle/ProgressView.h"
+#include "battle/state.h"
+#include "fighters/RoleFighterObject.h"
+#include "fighters/RoleSkill.h"
+
+namespace {
+
+eng::Node* heroNode() { return roleGameFighter->roleFighterSkeletonNode; }
+
+float backgroundWidth(const NewGamePage& page) {
+    return page.battleBgSprite ? page.battleBgSprite->contentSize().width : 0;
+}
+float backgroundHeight(const NewGamePage& page) {
+    return page.battleBgSprite ? page.battleBgSprite->contentSize().height : 0;
+}
+
+// The camera moves 15 points a frame and lands exactly on its target.
+float chase(float current, float target) {
+    float candidate;
+    if (current < target)
+        candidate = current + 15;
+    else if (current > target)
+        candidate = current - 15;
+    else
+        return current;
+    return std::abs(static_cast<int>(candidate - target)) < 16 ? target : candidate;
+}
+
+void faceRight() {
+    heroNode()->setScaleX(1);
+    roleSprite_X = static_cast<int>(roleShadow->positionX() + 60);
+}
+
+void faceLeft() {
+    heroNode()->setScaleX(-1);
+    roleSprite_X = static_cast<int>(roleShadow->positionX() - 60);
+}
+
+} // namespace
+
+void NewGamePage::RoleSkillMove(float dx) {
+    const float W = newGamePageVisibleSize.width;
+    eng::Node* hero = heroNode();
+    if (dx > 0) {
+        faceRight();
+        if (hero->positionX() < 0.65f * W)
+            hero->setPositionX(hero->positionX() + dx);
+        else if (offSet_NewGame_ShoudBe_X != backgroundWidth(*this) - W)
+            offSet_NewGame_ShoudBe_X += dx;
+        else
+            hero->setPositionX(hero->positionX() + dx);
+    } else if (dx < 0) {
+        faceLeft();
+        if (hero->positionX() > 0.35f * W)
+            hero->setPositionX(hero->positionX() + dx);
+        else if (offSet_NewGame_ShoudBe_X != 0)
+            offSet_NewGame_ShoudBe_X += dx;
+        else
+            hero->setPositionX(hero->positionX() + dx);
+    }
+}
+
+void NewGamePage::update(float) {
+    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    RoleFighterObject& role = *roleGameFighter;
+    eng::Node* hero = heroNode();
+
+    // 1. combo clock
+    ++comboNewNumberCount;
+    if (comboNewNumberCount % 100 == 0) comboNewNumber = 0;
+
+    // 2. normal-attack chain window
+    if (role.norAtkLianXu - 1 < 0)
+        role.norAtkStep = 0;
+    else
+        role.norAtkLianXu -= 1;
+
+    // 3. background follows the camera
+    battleBgSprite->setPosition(backgroundWidth(*this) * 0.5f - offSet_NewGame_X, 0.5f * H - offSet_NewGame_Y);
+
+    // 4. wave refill
+    if (enemyNewGamePageList.empty()) addEnemyWaveWhenEmpty();
+
+    // 5. charging
+    if (role.isChongNeng) {
+        enegy_NewRole = std::min(enegy_NewRole + 1, 200);
+        blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(enegy_NewRole));
+        updateAllButtonState();
+    }
+
+    // 6. hero 3's dash, without scrolling
+    const float facing = hero->scaleX();
+    if (role.roleTypeIndex == 3 && role.isMoveState == 23) {
+        if (facing == 1)
+            hero->setPositionX(hero->positionX() + 6);
+        else if (facing == -1)
+            hero->setPositionX(hero->positionX() - 6);
+    }
+
+    // 7. moving skills
+    for (int state : {7, 26, 23}) {
+        if (role.isMoveState != state) continue;
+        if (hero->scaleX() == 1)
+            RoleSkillMove(15);
+        else if (hero->scaleX() == -1)
+            RoleSkillMove(-15);
+    }
+
+    // 8. joystick walking (decided at the end of the previous frame)
+    if (isNewRockerMove) {
+        const eng::Vec2 d = rocker_NewGamePage_Move->currentPoint - rocker_NewGamePage_Move->centerPoint;
+        const float len = d.length();
+        const float ux = len > 0 ? d.x / len : 0, uy = len > 0 ? d.y / len : 0;
+        const float s = roleMoveSpeed;
+        const float dx = s * ux;
+        if (dx > 0) {
+            faceRight();
+            role.moveRun();
+            if (role.isRoleMove) RoleSkillMove(dx);
+        } else if (dx < 0) {
+            faceLeft();
+            role.moveRun();
+            if (role.isRoleMove) RoleSkillMove(dx);
+        }
+        if (role.isRoleMove) {
+            const float dy = s * uy;
+            if (dy > 0 && hero->positionY() < 0.35f * H) hero->setPositionY(hero->positionY() + dy);
+            if (dy < 0) {
+                if (hero->positionY() > 0) hero->setPositionY(hero->positionY() + dy);
+                if (hero->positionY() < 80) hero->setPositionY(80);
+            }
+            roleGameFighter->setLocalZOrder(static_cast<int>(H - hero->positionY() - 100));
+        }
+    }
+
+    // 9. keep the hero on screen
+    if (hero->positionX() > W) hero->setPositionX(W);
+    if (hero->positionX() < 0) hero->setPositionX(0);
+
+    // 10. shadow
+    roleShadow->setPosition(hero->positionX(), hero->positionY() - 80);
+
+    // 11. camera
+    const float bgW = backgroundWidth(*this), bgH = backgroundHeight(*this);
+    if (offSet_NewGame_ShoudBe_X > bgW - W) {
+        offSet_NewGame_ShoudBe_X = bgW - W;
+        if (offSet_NewGame_ShoudBe_X < 0) offSet_NewGame_ShoudBe_X = 0;
+    } else if (offSet_NewGame_ShoudBe_X < 0) {
+        offSet_NewGame_ShoudBe_X = 0;
+    }
+    if (offSet_NewGame_ShoudBe_Y > bgH - 0.5f * H) offSet_NewGame_ShoudBe_Y = bgH - 0.5f * H;
+    if (offSet_NewGame_ShoudBe_Y < 0.5f * H - bgH) offSet_NewGame_ShoudBe_Y = 0.5f * H - bgH;
+    offSet_NewGame_X = chase(offSet_NewGame_X, offSet_NewGame_ShoudBe_X);
+    offSet_NewGame_Y = chase(offSet_NewGame_Y, offSet_NewGame_ShoudBe_Y);
+
+    // 12. enemy projectiles and their hits on the hero
+    updateEnemySkills();
+    // 13. enemies
+    updateAllEnemy();
+    // 14. hero melee and skill hits
+    heroHitEnemies();
+    // 15. the blast skill's shots
+    heroBlastShots();
+    // 16. coins
+    updateCoins();
+
+    // 17. hero projectiles: move, hit, and drop the finished ones
+    for (std::size_t i = 0; i < roleNewGameSkillList.size(); ++i) {
+        RoleSkill* shot = roleNewGameSkillList[i].get();
+        // The picture's position is the projectile's position.
+        if (eng::Sprite* p = shot->roleSkill_Sprite)
+            p->setPosition(p->positionX() + shot->skillSpeedX, p->positionY() + shot->skillSpeedY);
+        heroProjectileHits(*shot);
+        if (shot->isRemove) {
+            shot->removeFromParent();
+            roleNewGameSkillList.erase(roleNewGameSkillList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    // 18. props
+    updateProps();
+
+    // 19. joystick state for the next frame
+    const int dir = rocker_NewGamePage_Move->rockerDirection;
+    if (dir >= 1 && dir <= 4) {
+        isNewRockerMove = true;
+    } else {
+        isNewRockerMove = false;
+        role.toWait();
+    }
+}

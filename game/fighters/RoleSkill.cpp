@@ -1,0 +1,62 @@
+#include "fighters/RoleSkill.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <engine/actions.h>
+#include <engine/engine.h>
+#include <engine/texture.h>
+
+namespace {
+
+// The game's frame-name rule: two digits up to 9, the plain number from 10 on.
+std::string frameName(const std::string& prefix, int index) {
+    char name[160];
+    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
+    return name;
+}
+
+} // namespace
+
+RoleSkill::~RoleSkill() = default;
+
+void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, const std::string& png,
+                                   const std::string& prefix, int frameCount, int kind, bool loop, float speedX,
+                                   float speedY, float scale, float damage, float frameDelay) {
+    // The sheet names its own texture; png only documents which picture that is.
+    (void)png;
+    (void)damage;
+    skillKind = kind;
+    skillSpeedX = speedX;
+    skillSpeedY = speedY;
+
+    auto sprite = eng::Sprite::create("emptySprite.png");
+    sprite->setAnchor({0.0f, 0.5f});
+    sprite->stopAllActions();
+    sprite->setPosition(x, y);
+    sprite->setScale(scale);
+    roleSkill_Sprite = sprite.get();
+    addChild(sprite);
+
+    eng::frames().addSpriteFramesWithFile(plist);
+    std::vector<eng::SpriteFramePtr> frames;
+    for (int i = 1; i <= frameCount; ++i) {
+        // A missing frame is reported by the cache and left out, so the rest still plays.
+        if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
+            frames.push_back(std::move(frame));
+    }
+
+    auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));
+    if (loop) {
+        sprite->runAction(eng::RepeatForever::create(animate));
+    } else {
+        // The picture's action keeps the picture alive, not this node.
+        auto alive = weak_from_this();
+        sprite->runAction(eng::Sequence::create(animate, eng::CallFunc::create([this, alive] {
+            if (auto keep = alive.lock()) SkillAnimationToRemove();
+        })));
+    }
+}
+
+void RoleSkill::SkillAnimationToRemove() { isRemove = true; }
