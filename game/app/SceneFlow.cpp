@@ -1,7 +1,11 @@
 #include "app/SceneFlow.h"
 
+#include <engine/audio.h>
+#include <engine/button.h>
 #include <engine/engine.h>
 #include <engine/label.h>
+
+#include "battle/NewGamePage.h"
 
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
@@ -27,7 +31,26 @@ std::shared_ptr<eng::Scene> StandInPage::createScene(const std::string& pageName
 bool StandInPage::init() {
     eng::Size vs = eng::director().visibleSize();
     auto label = eng::Label::createWithTTF(m_pageName + " (stand-in)", "font/Impact.ttf", 32);
-    label->setPosition(vs.width / 2, vs.height / 2);
+    label->setPosition(vs.width / 2, vs.height * 0.6f);
     addChild(label);
+
+    // Until the roster and the map exist, this page starts the chosen mission the way
+    // the map's play button does.
+    auto fight = eng::Button::create("viewer_btn.png");
+    fight->setTitleFontSize(22);
+    fight->setTitleText("FIGHT");
+    fight->setScale(1.5f);
+    fight->setPosition(vs.width / 2, vs.height * 0.35f);
+    fight->setTouchHandler([](eng::Node*, eng::TouchPhase phase, eng::Node*) {
+        if (phase != eng::TouchPhase::Ended) return;
+        DateSave::saveData();
+        if (DateSave::isPlayEffect) eng::audio().playEffect("sound/startmission.mp3", false, 1.0f, 0.0f, 1.0f);
+        eng::audio().stopBackgroundMusic(false);
+        DataRole::game_mode = 1;
+        DataRole::saveData();
+        eng::director().replaceScene(NewGamePage::createNewGamePage(),
+                                     eng::Transition{eng::TransitionKind::RadialClockwise, 1.0});
+    });
+    addChild(fight);
     return true;
 }

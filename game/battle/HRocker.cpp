@@ -13,7 +13,7 @@ constexpr float kReturnSeconds = 0.08f;
 // finger exactly level to the left (angle pi) falls between them and keeps the last direction.
 constexpr double kQuarter = 0.785375;
 constexpr double kThreeQuarters = 2.356125;
-constexpr double kHalf = 3.14159265358979323846;
+constexpr double kHalf = 3.1415;
 
 enum Direction { kKeep = 0, kRight = 1, kUp = 2, kLeft = 3, kDown = 4 };
 
@@ -133,6 +133,7 @@ void HRocker::onTouchesMoved(const std::vector<eng::Touch>& touches) {
             isFaceLeft = false;
             break;
         case kUp:
+            isFaceLeft = false;
             rockerDirection = kUp;
             break;
         case kLeft:
