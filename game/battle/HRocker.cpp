@@ -133,7 +133,6 @@ void HRocker::onTouchesMoved(const std::vector<eng::Touch>& touches) {
             isFaceLeft = false;
             break;
         case kUp:
-            isFaceLeft = false;
             rockerDirection = kUp;
             break;
         case kLeft:

@@ -47,7 +47,7 @@ void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, c
             frames.push_back(std::move(frame));
     }
 
-    auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));
+    auto animate = eng::Animate::create(eng::Animation::create(std::vector<eng::SpriteFramePtr>(frames.rbegin(), frames.rend()), frameDelay));
     if (loop) {
         sprite->runAction(eng::RepeatForever::create(animate));
     } else {

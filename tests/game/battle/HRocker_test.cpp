@@ -183,8 +183,8 @@ TEST_F(RockerTest, KnobStaysOnTheRimWhileTheFingerGoesOn) {
         bool onRim;
     };
     const Case cases[] = {
-        {{30, -40}, false},     {{-r + 1, 0}, false}, {{0, r}, true},
-        {{400, 300}, true},     {{-700, -20}, true},  {{3, 450}, true},
+        {{30, -40}, false}, {{-r + 1, 0}, false}, {{0, r}, true},      {{r + 0.5f, 0}, true},
+        {{400, 300}, true}, {{-700, -20}, true},  {{3, 450}, true},
     };
     grab();
     for (const Case& c : cases) {
@@ -287,13 +287,11 @@ TEST_P(RockerRelease, KnobReturnsToTheBaseInEightyMilliseconds) {
     EXPECT_EQ(rocker->touchId, -100);
     EXPECT_FALSE(rocker->isCanMove);
     EXPECT_FALSE(rocker->isFaceLeft);
-    float last = rim.distance(kCentre);
+    const float away = rim.distance(base()->position());
     for (int step = 1; step < steps; ++step) {
         SCOPED_TRACE(step);
-        const float d = rocker->rockerThumb->position().distance(base()->position());
-        EXPECT_GT(d, 1e-3);
-        EXPECT_LT(d, last);
-        last = d;
+        const double done = step * engine.frameInterval() / 0.08;
+        EXPECT_NEAR(rocker->rockerThumb->position().distance(base()->position()), away * (1 - done), 1e-3);
         engine.stepFrame();
     }
     EXPECT_NEAR(rocker->rockerThumb->position().distance(base()->position()), 0, 1e-3);
@@ -310,7 +308,28 @@ TEST_P(RockerRelease, KnobReturnsToTheBaseInEightyMilliseconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndOrCancel, RockerRelease,
-                         ::testing::Values(eng::TouchPhase::Ended, eng::TouchPhase::Cancelled));
+                         ::testing::Values(eng::TouchPhase::Ended, eng::TouchPhase::Cancelled),
+                         [](const auto& info) {
+                             return std::string(info.param == eng::TouchPhase::Ended ? "Ended" : "Cancelled");
+                         });
+
+TEST_F(RockerTest, FingerOnTheCentreGivesNoDirectionEvenAfterARelease) {
+    grab();
+    moveTo(kCentre + eng::Vec2{-40, 30});
+    ASSERT_EQ(rocker->rockerDirection, 3);
+    touch(eng::TouchPhase::Ended, 1, kCentre + eng::Vec2{-40, 30});
+    engine.runFrames(5);
+    ASSERT_EQ(rocker->rockerThumb->position(), kCentre);
+
+    // The last angle read was left; the centre has none, so the released state stands.
+    grab(2);
+    moveTo(kCentre, 2);
+    EXPECT_EQ(rocker->rockerDirection, 0);
+    EXPECT_TRUE(rocker->isFaceLeft);
+    EXPECT_EQ(rocker->currentPoint, kCentre);
+    EXPECT_EQ(rocker->rockerThumb->position(), kCentre);
+    EXPECT_TRUE(rocker->isCanMove);
+}
 
 TEST_F(RockerTest, ReleaseWithoutATrackedFingerDoesNothing) {
     touch(eng::TouchPhase::Began, 1, {800, 500});
