@@ -1,0 +1,36 @@
+"""Every resource the game asks for exists: every page so far, every hero in battle
+with every control pressed, and every animation in the viewer."""
+import sys
+
+from driver_support import check, run
+
+brawler = sys.argv[1]
+
+pages = "tap btn_first.png\nframes 40\ntap FIGHT\nframes 45\ndump missing\n"
+(missing,), _ = run(brawler, pages)
+check(missing == [], f"title, roster stand-in and battle: {missing}")
+
+controls = ["atk_btn.png", "btn_skill_6.png", "btn_skill_2.png", "btn_skill_5.png", "btn_skill_3.png",
+            "btn_skill_4.png", "btn_skill_1.png"]
+for hero in (1, 2, 3):
+    # Press each action by its picture (hero 2 and 3 have their own skill pictures).
+    pictures = {1: controls,
+                2: ["atk_btn.png", "btn_skill_6.png", "btn_skill_2_role_2.png", "btn_skill_3_role_3.png",
+                    "btn_skill_3.png", "btn_skill_4.png", "btn_skill_1_role_2.png"],
+                3: ["atk_btn.png", "btn_skill_6.png", "btn_skill_2_role_3.png", "btn_skill_3_role_3.png",
+                    "btn_skill_3.png", "btn_skill_4.png", "btn_skill_1_role_3.png"]}[hero]
+    script = "frames 2\ntouch down 1 144 160\ntouch move 1 400 170\nframes 40\ntouch up 1 400 170\nframes 2\n"
+    for name in pictures:
+        script += f"tap {name}\nframes 120\n"
+    script += "dump missing\ndump battle\n"
+    (missing, battle), _ = run(brawler, script, "--battle", f"1:1:{hero}")
+    check(missing == [], f"hero {hero} battle: {missing}")
+    check(battle["hero"]["roleTypeIndex"] == hero, "the chosen hero fights")
+
+viewer = "".join("key %d\n" % h + "key Right\nframes 3\n" * 18 for h in (1, 2, 3)) + "dump missing\n"
+(missing,), _ = run(brawler, viewer, "--viewer")
+check(missing == [], f"viewer: {missing}")
+
+# A bad battle choice is a usage error.
+run(brawler, "", "--battle", "7:1:1", expect_rc=64)
+print("ok")
