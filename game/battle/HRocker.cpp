@@ -90,7 +90,9 @@ eng::Vec2 HRocker::getAngelePosition(float r, float angle) const {
 
 // Points of the base and knob live in this layer's space; the battle keeps the layer at its
 // origin, where this is the touch location itself.
-eng::Vec2 HRocker::localPoint(const eng::Touch& touch) const { return convertToNodeSpace(touch.location); }
+eng::Vec2 HRocker::localPoint(const eng::Touch& touch) const {
+    return convertToNodeSpace(touch.location);
+}
 
 void HRocker::onTouchesBegan(const std::vector<eng::Touch>& touches) {
     if (!rockerThumb) return;
@@ -148,9 +150,13 @@ void HRocker::onTouchesMoved(const std::vector<eng::Touch>& touches) {
     }
 }
 
-void HRocker::onTouchesEnded(const std::vector<eng::Touch>& touches) { release(touches); }
+void HRocker::onTouchesEnded(const std::vector<eng::Touch>& touches) {
+    release(touches);
+}
 
-void HRocker::onTouchesCancelled(const std::vector<eng::Touch>& touches) { release(touches); }
+void HRocker::onTouchesCancelled(const std::vector<eng::Touch>& touches) {
+    release(touches);
+}
 
 void HRocker::release(const std::vector<eng::Touch>& touches) {
     if (!isCanMove || !rockerThumb) return;

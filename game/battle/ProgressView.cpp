@@ -38,8 +38,8 @@ void ProgressView::setCurrentProgress(float progress) {
     const eng::Rect rect = progressForeground->textureRect();
     // An empty bar stays empty even when a zero total made the scale infinite.
     const float width = progress > 0 ? progress * progressScale : 0.0f;
-    progressForeground->setTextureRect({rect.origin.x, rect.origin.y, width,
-                                        progressForeground->contentSize().height});
+    progressForeground->setTextureRect(
+        {rect.origin.x, rect.origin.y, width, progressForeground->contentSize().height});
 }
 
 void ProgressView::setForegroundTextureRect(eng::Rect rect) {

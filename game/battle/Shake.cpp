@@ -8,7 +8,9 @@
 
 namespace {
 
-float unitRand() { return static_cast<float>(eng::random().unit()); }
+float unitRand() {
+    return static_cast<float>(eng::random().unit());
+}
 
 } // namespace
 
@@ -22,7 +24,9 @@ float fgRangeRand(float min, float max) {
 
 Shake::Shake() : eng::IntervalAction(0) {}
 
-std::shared_ptr<Shake> Shake::create(float duration, float strength) { return create(duration, strength, strength); }
+std::shared_ptr<Shake> Shake::create(float duration, float strength) {
+    return create(duration, strength, strength);
+}
 
 std::shared_ptr<Shake> Shake::create(float duration, float strengthX, float strengthY) {
     auto shake = std::make_shared<Shake>();
@@ -62,5 +66,6 @@ void Shake::update(float t) {
     // Each frame jumps from home, not from the last frame's place, so the shake cannot drift.
     const float r1 = unitRand();
     const float r2 = unitRand();
-    m_target->setPosition(initialX + (2 * strengthX * r1 - strengthX), initialY + (2 * strengthY * r2 - strengthY));
+    m_target->setPosition(initialX + (2 * strengthX * r1 - strengthX),
+                          initialY + (2 * strengthY * r2 - strengthY));
 }

@@ -22,8 +22,8 @@ std::string frameName(const std::string& prefix, int index) {
 RoleSkill::~RoleSkill() = default;
 
 void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, const std::string& png,
-                                   const std::string& prefix, int frameCount, int kind, bool loop, float speedX,
-                                   float speedY, float scale, float damage, float frameDelay) {
+                                   const std::string& prefix, int frameCount, int kind, bool loop,
+                                   float speedX, float speedY, float scale, float damage, float frameDelay) {
     // The sheet names its own texture; png only documents which picture that is.
     (void)png;
     (void)damage;
@@ -47,16 +47,18 @@ void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, c
             frames.push_back(std::move(frame));
     }
 
-    auto animate = eng::Animate::create(eng::Animation::create(std::vector<eng::SpriteFramePtr>(frames.rbegin(), frames.rend()), frameDelay));
+    auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));
     if (loop) {
         sprite->runAction(eng::RepeatForever::create(animate));
     } else {
         // The picture's action keeps the picture alive, not this node.
-        auto alive = weak_from_this();
-        sprite->runAction(eng::Sequence::create(animate, eng::CallFunc::create([this, alive] {
+        auto ended = eng::CallFunc::create([this, alive = weak_from_this()] {
             if (auto keep = alive.lock()) SkillAnimationToRemove();
-        })));
+        });
+        sprite->runAction(eng::Sequence::create(animate, ended));
     }
 }
 
-void RoleSkill::SkillAnimationToRemove() { isRemove = true; }
+void RoleSkill::SkillAnimationToRemove() {
+    isRemove = true;
+}

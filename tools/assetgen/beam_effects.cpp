@@ -42,7 +42,9 @@ Rgba withAlpha(Rgba c, double a) {
     return {c.r, c.g, c.b, static_cast<std::uint8_t>(std::clamp(a, 0.0, 1.0) * 255 + 0.5)};
 }
 
-int toInt(double v) { return static_cast<int>(std::lround(v)); }
+int toInt(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 // i counts from 0. The first fifth of the sheet shoots the beam out to the frame's right edge,
 // the thickness pulses with a six-frame period, and the last fifth thins and fades it.
@@ -65,7 +67,8 @@ void drawBeam(Canvas& c, const BeamSheet& s, int i) {
     band(half * 0.6, withAlpha(s.body, 0.9 * fade), withAlpha(s.glow, 0.9 * fade));
     band(half * 0.22, withAlpha({255, 255, 255, 255}, fade), withAlpha({255, 255, 255, 255}, fade));
     // The flare at the head and the sparks riding the beam move with the frame.
-    c.fillCircle(len - toInt(half * 0.3), toInt(cy), std::max(2, toInt(half * 0.8)), withAlpha(s.body, 0.8 * fade));
+    c.fillCircle(len - toInt(half * 0.3), toInt(cy), std::max(2, toInt(half * 0.8)),
+                 withAlpha(s.body, 0.8 * fade));
     for (int k = 0; k < 4; ++k) {
         const double along = std::fmod(0.15 + 0.23 * k + 0.09 * i, 1.0) * length;
         const double side = (k % 2 ? 1 : -1) * half * (0.5 + 0.4 * std::sin(i + k));

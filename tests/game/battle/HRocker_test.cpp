@@ -86,8 +86,8 @@ TEST_F(RockerTest, HelpersFollowTheMovedHandlersRule) {
         eng::Vec2 to;
         double angle;
     };
-    const Case cases[] = {{{10, 0}, 0.0}, {{0, 10}, kPi / 2}, {{-10, 0}, kPi}, {{0, -10}, -kPi / 2},
-                          {{-3, -3}, -3 * kPi / 4}, {{3, 3}, kPi / 4}};
+    const Case cases[] = {{{10, 0}, 0.0},       {{0, 10}, kPi / 2},       {{-10, 0}, kPi},
+                          {{0, -10}, -kPi / 2}, {{-3, -3}, -3 * kPi / 4}, {{3, 3}, kPi / 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         const eng::Vec2 from{5, 7};
@@ -103,12 +103,14 @@ TEST_F(RockerTest, HelpersFollowTheMovedHandlersRule) {
 
 struct AngleCase {
     const char* what;
-    double angle; // NAN: the finger on the centre itself
+    double angle;  // NAN: the finger on the centre itself
     int direction; // 0: keeps the earlier direction
     int faceLeft;  // -1: keeps the earlier facing
 };
 
-std::ostream& operator<<(std::ostream& os, const AngleCase& c) { return os << c.what; }
+std::ostream& operator<<(std::ostream& os, const AngleCase& c) {
+    return os << c.what;
+}
 
 constexpr double kD = 1e-4;
 const AngleCase kAngleCases[] = {
@@ -142,11 +144,14 @@ struct Earlier {
     bool faceLeft;
 };
 
-std::ostream& operator<<(std::ostream& os, const Earlier& e) { return os << e.what; }
+std::ostream& operator<<(std::ostream& os, const Earlier& e) {
+    return os << e.what;
+}
 
 const Earlier kEarlier[] = {{"after left", kPi * 0.9, 3, true}, {"after right", 0.1, 1, false}};
 
-class RockerAngle : public RockerTest, public ::testing::WithParamInterface<std::tuple<AngleCase, Earlier>> {};
+class RockerAngle : public RockerTest,
+                    public ::testing::WithParamInterface<std::tuple<AngleCase, Earlier>> {};
 
 TEST_P(RockerAngle, ClassifiesWithTheExactBounds) {
     const AngleCase& c = std::get<0>(GetParam());
@@ -183,7 +188,7 @@ TEST_F(RockerTest, KnobStaysOnTheRimWhileTheFingerGoesOn) {
         bool onRim;
     };
     const Case cases[] = {
-        {{30, -40}, false}, {{-r + 1, 0}, false}, {{0, r}, true},      {{r + 0.5f, 0}, true},
+        {{30, -40}, false}, {{-r + 1, 0}, false}, {{0, r}, true},   {{r + 0.5f, 0}, true},
         {{400, 300}, true}, {{-700, -20}, true},  {{3, 450}, true},
     };
     grab();

@@ -69,7 +69,9 @@ struct ValueCase {
     float shown; // after the clamp
 };
 
-std::ostream& operator<<(std::ostream& os, const ValueCase& c) { return os << c.value; }
+std::ostream& operator<<(std::ostream& os, const ValueCase& c) {
+    return os << c.value;
+}
 
 class ProgressViewValue : public ProgressViewTest, public ::testing::WithParamInterface<ValueCase> {};
 

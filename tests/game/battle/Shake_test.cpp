@@ -68,8 +68,9 @@ TEST_P(ShakeJitter, EachFrameJumpsWithinTheStrengthsAndTheEndRestoresTheStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, ShakeJitter,
-                         ::testing::Values(Strengths{2.0f, 3, 3}, Strengths{2.0f, 6, 3}, Strengths{1.0f, 4.8f, 0.5f},
-                                           Strengths{1.0f, -3, -6}, Strengths{0.2f, 3, 3}));
+                         ::testing::Values(Strengths{2.0f, 3, 3}, Strengths{2.0f, 6, 3},
+                                           Strengths{1.0f, 4.8f, 0.5f}, Strengths{1.0f, -3, -6},
+                                           Strengths{0.2f, 3, 3}));
 
 TEST_F(ShakeTest, OffsetsComeFromTwoFreshDrawsXFirst) {
     constexpr std::uint64_t kSeed = 12345;
@@ -142,7 +143,8 @@ TEST_F(ShakeTest, ShakeStartedDuringAnotherRestoresTheDisplacedPlace) {
     inner->stop();
     EXPECT_EQ(node->position(), displaced);
 
-    while (!outer->isDone()) outer->advance(dt);
+    while (!outer->isDone())
+        outer->advance(dt);
     outer->stop();
     EXPECT_EQ(node->position(), kStart);
 }
@@ -236,7 +238,9 @@ struct Range {
     float max;
 };
 
-std::ostream& operator<<(std::ostream& os, const Range& r) { return os << "[" << r.min << ", " << r.max << ")"; }
+std::ostream& operator<<(std::ostream& os, const Range& r) {
+    return os << "[" << r.min << ", " << r.max << ")";
+}
 
 TEST_F(ShakeTest, RangeRandIsUniformInTheHalfOpenRange) {
     const Range cases[] = {{0, 1}, {-3, 3}, {10, 10.5f}, {-200, -100}};

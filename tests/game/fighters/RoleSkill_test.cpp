@@ -25,7 +25,9 @@ struct Beam {
     float delay;
 };
 
-std::ostream& operator<<(std::ostream& os, const Beam& b) { return os << "hero " << b.hero; }
+std::ostream& operator<<(std::ostream& os, const Beam& b) {
+    return os << "hero " << b.hero;
+}
 
 // The first skill's beam of each hero, as the battle fires it.
 const Beam kBeams[] = {
@@ -38,7 +40,9 @@ std::string frameOf(const std::string& prefix, int i) {
     return prefix + (i <= 9 ? "0" : "") + std::to_string(i) + ".png";
 }
 
-std::string basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string basename(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 class RoleSkillTest : public GameFixture {
 protected:
@@ -51,13 +55,15 @@ protected:
     std::shared_ptr<RoleSkill> fire(const Beam& b, bool loop, int frameCount) {
         auto skill = std::make_shared<RoleSkill>();
         EXPECT_TRUE(skill->init());
-        skill->initAnimationSkill(-150, 420, b.plist, b.png, b.prefix, frameCount, 21, loop, 0, 0, 6, 100, b.delay);
+        skill->initAnimationSkill(-150, 420, b.plist, b.png, b.prefix, frameCount, 21, loop, 0, 0, 6, 100,
+                                  b.delay);
         scene->addChild(skill, 666);
         return skill;
     }
     // The step in which frames x delay of frame time is reached (the engine forgives float rounding).
     int stepsFor(int frames, float delay) const {
-        return static_cast<int>(std::ceil((frames * static_cast<double>(delay) - 1e-6) / engine.frameInterval()));
+        return static_cast<int>(
+            std::ceil((frames * static_cast<double>(delay) - 1e-6) / engine.frameInterval()));
     }
     std::string shownFrame(const RoleSkill& skill) const {
         const auto& frame = skill.roleSkill_Sprite->spriteFrame();
@@ -94,7 +100,8 @@ TEST_P(RoleSkillBeam, PlaysEveryFrameOfTheSheetInOrder) {
         if (shown.empty() || shown.back() != name) shown.push_back(name);
     }
     std::vector<std::string> expected;
-    for (int i = 1; i <= b.frames; ++i) expected.push_back(frameOf(b.prefix, i));
+    for (int i = 1; i <= b.frames; ++i)
+        expected.push_back(frameOf(b.prefix, i));
     EXPECT_EQ(shown, expected);
     const auto& frame = skill->roleSkill_Sprite->spriteFrame();
     ASSERT_NE(frame, nullptr);
@@ -126,8 +133,8 @@ TEST_F(RoleSkillTest, SetUpKeepsKindAndSpeedsAndPlacesThePicture) {
     EXPECT_EQ(skill->roleSkill_Sprite, nullptr);
     EXPECT_EQ(skill->skillKind, 0);
     EXPECT_FALSE(skill->isRemove);
-    skill->initAnimationSkill(35, -12, kBeams[0].plist, kBeams[0].png, kBeams[0].prefix, 5, 1, false, 7.5f, -2,
-                              1.5f, 100, 0.05f);
+    skill->initAnimationSkill(35, -12, kBeams[0].plist, kBeams[0].png, kBeams[0].prefix, 5, 1, false, 7.5f,
+                              -2, 1.5f, 100, 0.05f);
     EXPECT_EQ(skill->skillKind, 1);
     EXPECT_FLOAT_EQ(skill->skillSpeedX, 7.5f);
     EXPECT_FLOAT_EQ(skill->skillSpeedY, -2);
