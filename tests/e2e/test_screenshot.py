@@ -46,6 +46,12 @@ def decode_png(path):
     return w, h, bpp, rows
 
 
+# Screenshots are drawn by the SDL backend; a build without it skips this check.
+_, err = run(brawler, "screenshot /dev/null/x.png\n", expect_rc=2)
+if "lacks" in err:
+    print("skipped: no SDL backend in this build")
+    sys.exit(77)
+
 with tempfile.TemporaryDirectory() as d:
     for size, width in (("960x640", 960), ("1136x640", 1136)):
         shot = os.path.join(d, f"title-{size}.png")
