@@ -42,14 +42,7 @@ bool StandInPage::init() {
     fight->setScale(1.5f);
     fight->setPosition(vs.width / 2, vs.height * 0.35f);
     fight->setTouchHandler([](eng::Node*, eng::TouchPhase phase, eng::Node*) {
-        if (phase != eng::TouchPhase::Ended) return;
-        DateSave::saveData();
-        if (DateSave::isPlayEffect) eng::audio().playEffect("sound/startmission.mp3", false, 1.0f, 0.0f, 1.0f);
-        eng::audio().stopBackgroundMusic(false);
-        DataRole::game_mode = 1;
-        DataRole::saveData();
-        eng::director().replaceScene(NewGamePage::createNewGamePage(),
-                                     eng::Transition{eng::TransitionKind::RadialClockwise, 1.0});
+        if (phase == eng::TouchPhase::Ended) SceneFlow::startChosenMission();
     });
     addChild(fight);
     return true;

@@ -6,7 +6,12 @@
 
 namespace SceneFlow {
 
+// Each builds its page completely (the page loads the profile) and then replaces the
+// running scene under the transition.
 void goToRoleChoose(eng::Transition transition);
+void goToMissionChoose(eng::Transition transition);
+// The map's play edge: save, sound, music off, game mode, then the battle.
+void startChosenMission();
 
 } // namespace SceneFlow
 
