@@ -6,23 +6,15 @@
 
 #include "engine/engine.h"
 #include "engine/kv_store.h"
+#include "profile/SavedField.h"
 
 namespace {
 
-// One saved field: an int or a bool, never both.
-struct SavedField {
-    std::string_view key = {};
-    int* number = nullptr;
-    bool* flag = nullptr;
-    int fallback = 0;
-};
-
-constexpr SavedField intField(std::string_view key, int* field, int fallback) {
-    return {key, field, nullptr, fallback};
-}
-constexpr SavedField boolField(std::string_view key, bool* field, bool fallback) {
-    return {key, nullptr, field, fallback ? 1 : 0};
-}
+using profile::boolField;
+using profile::intField;
+using profile::load;
+using profile::save;
+using profile::SavedField;
 
 using R = DataRole;
 
@@ -80,19 +72,6 @@ constexpr std::size_t mapIconsAt = 36;
 static_assert(fields[gameModeAt].key == "game_mode");
 static_assert(fields[mapIconsAt - 1].key == "choose_watchAdUnlock_index");
 
-void load(const SavedField& f, eng::KeyValueStore& store) {
-    if (f.number)
-        *f.number = store.getInt(f.key, f.fallback);
-    else
-        *f.flag = store.getBool(f.key, f.fallback != 0);
-}
-
-void save(const SavedField& f, eng::KeyValueStore& store) {
-    if (f.number)
-        store.setInt(f.key, *f.number);
-    else
-        store.setBool(f.key, *f.flag);
-}
 
 } // namespace
 

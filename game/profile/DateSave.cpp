@@ -5,23 +5,15 @@
 
 #include "engine/engine.h"
 #include "engine/kv_store.h"
+#include "profile/SavedField.h"
 
 namespace {
 
-// One saved field: an int or a bool, never both.
-struct SavedField {
-    std::string_view key = {};
-    int* number = nullptr;
-    bool* flag = nullptr;
-    int fallback = 0;
-};
-
-constexpr SavedField intField(std::string_view key, int* field, int fallback) {
-    return {key, field, nullptr, fallback};
-}
-constexpr SavedField boolField(std::string_view key, bool* field, bool fallback) {
-    return {key, nullptr, field, fallback ? 1 : 0};
-}
+using profile::boolField;
+using profile::intField;
+using profile::load;
+using profile::save;
+using profile::SavedField;
 
 using D = DateSave;
 
@@ -73,19 +65,6 @@ constexpr std::size_t fourthSpecialCount = 3;
 static_assert(fields.size() == 41);
 static_assert(fields[fields.size() - fourthSpecialCount].key == "role1_specialAttack_4_level");
 
-void load(const SavedField& f, eng::KeyValueStore& store) {
-    if (f.number)
-        *f.number = store.getInt(f.key, f.fallback);
-    else
-        *f.flag = store.getBool(f.key, f.fallback != 0);
-}
-
-void save(const SavedField& f, eng::KeyValueStore& store) {
-    if (f.number)
-        store.setInt(f.key, *f.number);
-    else
-        store.setBool(f.key, *f.flag);
-}
 
 void fillPriceTables() {
     D::role1_power_money = {100, 500, 1000, 2000, 5000};
