@@ -261,9 +261,19 @@ std::shared_ptr<eng::Sprite> RoleFighterObject::addFrameEffect(const char* plist
     return effect;
 }
 
+namespace {
+// A one-shot effect goes once it has played: a long battle would otherwise pile up a
+// hit slash per hit and a dust puff per running stride.
+void removeWhenPlayed(eng::SkeletonAnimation& effect) {
+    const double seconds = effect.timeScale() > 0 ? effect.animationDuration() / effect.timeScale() : 0;
+    effect.runAction(eng::Sequence::create(eng::DelayTime::create(seconds), eng::RemoveSelf::create()));
+}
+} // namespace
+
 void RoleFighterObject::addHitCutEffect() {
-    addSkeletalEffect("effectNew/common/hitCut.json", "effectNew/common/hitCut.atlas", 1.5f, {0.0f, 0.0f}, 0,
-                      "spell", false, 1.0f);
+    auto effect = addSkeletalEffect("effectNew/common/hitCut.json", "effectNew/common/hitCut.atlas", 1.5f,
+                                    {0.0f, 0.0f}, 0, "spell", false, 1.0f);
+    removeWhenPlayed(*effect);
 }
 
 // --- actions
@@ -571,8 +581,9 @@ void RoleFighterObject::Skill6_AttackEnd(eng::Node* node) {
 
 void RoleFighterObject::AddRunFog() {
     if (isMoveState != kRunning) return;
-    addSkeletalEffect("effectNew/runFog/runFog.json", "effectNew/runFog/runFog.atlas", 1.5f, {0.0f, -100.0f},
-                      -1, "spell", false, 1.0f);
+    auto fog = addSkeletalEffect("effectNew/runFog/runFog.json", "effectNew/runFog/runFog.atlas", 1.5f,
+                                 {0.0f, -100.0f}, -1, "spell", false, 1.0f);
+    removeWhenPlayed(*fog);
 }
 
 void RoleFighterObject::removeSkillEffect(eng::Node* node) {

@@ -761,7 +761,7 @@ TEST_F(RoleFighterObjectTest, GuardShowsTheShieldUntilReleased) {
 
 // --- effects attached by actions
 
-enum class After { Fade, Shrink, Stays };
+enum class After { Fade, Shrink, Played };
 
 struct SkeletalCase {
     const char* name;
@@ -795,8 +795,8 @@ const SkeletalCase kSkeletalCases[] = {
      false},
     {ACT(attackSkill_7), kTxJson, {0, -100}, 666, "spell5", true, 1.0f, After::Fade, 1.2, true},
     {ACT(attackPunchSkill), kTxJson, {0, -100}, 666, "spell1", true, 1.0f, After::Shrink, 0.6, true},
-    {ACT(roleBeHited), kHitCutJson, {0, 0}, 0, "spell", false, 1.0f, After::Stays, 0, false},
-    {ACT(roleDown), kHitCutJson, {0, 0}, 0, "spell", false, 1.0f, After::Stays, 0, false},
+    {ACT(roleBeHited), kHitCutJson, {0, 0}, 0, "spell", false, 1.0f, After::Played, 0.3, false},
+    {ACT(roleDown), kHitCutJson, {0, 0}, 0, "spell", false, 1.0f, After::Played, 0.3, false},
 };
 #undef ACT
 
@@ -826,9 +826,14 @@ TEST_P(RoleFighterSkeletalEffects, PlacedPlayedAndEnded) {
     }
 
     const int steps = static_cast<int>(std::lround(c.seconds / 0.025));
-    if (c.after == After::Stays) {
-        engine.runFrames(200);
+    if (c.after == After::Played) {
+        // Kept while its one-shot animation plays, removed once it has.
+        engine.runFrames(steps - 1);
         EXPECT_EQ(effect->parent(), hero->roleEffectBone);
+        EXPECT_FALSE(effect->isComplete());
+        engine.runFrames(2);
+        EXPECT_EQ(effect->parent(), nullptr);
+        expectNoMissing();
         return;
     }
     engine.runFrames(steps / 2);
@@ -1003,9 +1008,25 @@ TEST_F(RoleFighterObjectTest, EveryRunLoopAddsOneFog) {
     const double loopSteps = (run->end - run->start) / (60.0 * 1.6 * 0.025);
     engine.runFrames(static_cast<int>(std::ceil(0.5 * loopSteps)));
     EXPECT_EQ(countEffects(*hero, kRunFogJson), 0);
-    engine.runFrames(static_cast<int>(std::ceil(3.5 * loopSteps)) -
-                     static_cast<int>(std::ceil(0.5 * loopSteps)));
-    ASSERT_EQ(countEffects(*hero, kRunFogJson), 3);
+    // One puff per loop; each goes once played, so they never pile up.
+    std::vector<std::weak_ptr<eng::Node>> seen; // weak: a freed puff's address may be reused
+    int most = 0, last = 0;
+    const int span = static_cast<int>(std::ceil(3.5 * loopSteps)) - static_cast<int>(std::ceil(0.5 * loopSteps));
+    for (int i = 0; i < span; ++i) {
+        engine.stepFrame();
+        last = 0;
+        for (eng::Node* n : boneChildren(*hero)) {
+            if (n->lookName() != kRunFogJson) continue;
+            ++last;
+            bool known = false;
+            for (const auto& w : seen) known = known || w.lock().get() == n;
+            if (!known) seen.push_back(n->self());
+        }
+        most = std::max(most, last);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_LE(most, 2);
+    ASSERT_GE(last, 1);
     for (eng::Node* n : boneChildren(*hero)) {
         if (n->lookName() != kRunFogJson) continue;
         auto* fog = dynamic_cast<eng::SkeletonAnimation*>(n);
@@ -1020,7 +1041,7 @@ TEST_F(RoleFighterObjectTest, EveryRunLoopAddsOneFog) {
     const eng::TimelineAnimationData* wait = animationData(*hero, "wait");
     ASSERT_NE(wait, nullptr);
     engine.runFrames(static_cast<int>(std::ceil(3.0 * (wait->end - wait->start) / 0.75)));
-    EXPECT_EQ(countEffects(*hero, kRunFogJson), 3);
+    EXPECT_EQ(countEffects(*hero, kRunFogJson), 0);
     expectNoMissing();
 }
 
