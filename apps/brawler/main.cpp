@@ -21,6 +21,8 @@
 #include "options.h"
 #include "tools/HeroViewerPage.h"
 #include "battle/NewGamePage.h"
+#include "meta/MissionChoosePage.h"
+#include "meta/RoleChoosePage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
 
@@ -98,6 +100,14 @@ int runHeadless(const Options& opt) {
                         [&app] { app.applicationWillEnterForeground(); });
     addGameDriverCommands(driver, host);
     driver.addDump("battle", [] { return battleDump(); });
+    // The state of whichever menu page is running.
+    driver.addDump("page", [] {
+        eng::Scene* s = eng::director().runningScene();
+        const std::string type = s && s->childCount() ? s->children()[0]->typeName() : "";
+        nlohmann::json j = type == "MissionChoosePage" ? missionPageDump() : rosterPageDump();
+        j["page"] = type;
+        return j;
+    });
     driver.addCommand("screenshot", [](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) return "usage: screenshot FILE.png";
         return takeScreenshot(args[0]);

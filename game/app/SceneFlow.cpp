@@ -6,6 +6,7 @@
 #include <engine/label.h>
 
 #include "battle/NewGamePage.h"
+#include "meta/RoleChoosePage.h"
 
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
@@ -14,9 +15,7 @@ namespace SceneFlow {
 
 void goToRoleChoose(eng::Transition transition) {
     // The roster page loads the profile when it is built.
-    DateSave::getData();
-    DataRole::getData();
-    eng::director().replaceScene(StandInPage::createScene("RoleChoosePage"), transition);
+    eng::director().replaceScene(RoleChoosePage::createRoleChooseScene(), transition);
 }
 
 } // namespace SceneFlow

@@ -4,13 +4,14 @@
 
 #include "app/SceneFlow.h"
 #include "battle/NewGamePage.h"
+#include "meta/MissionChoosePage.h"
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
 
 namespace SceneFlow {
 
 void goToMissionChoose(eng::Transition transition) {
-    eng::director().replaceScene(StandInPage::createScene("MissionChoosePage"), transition);
+    eng::director().replaceScene(MissionChoosePage::createMissionChooseScene(), transition);
 }
 
 void startChosenMission() {

@@ -2,7 +2,9 @@
 // arrive, enemies, projectiles, coins and props. Its state is in battle/state.h.
 // Split by concern: setup.cpp (scene and HUD), loop.cpp (the per-frame step),
 // controls.cpp (the action buttons), waves.cpp (enemy waves and props), end.cpp
-// (pause and the end of a battle).
+// (pause and the end of a battle), numbers.cpp (damage numbers, sparks, combo),
+// hero_hits.cpp (the hero's hits), enemy_behaviour.cpp (enemy decisions and hits on
+// the hero), coins.cpp (coins).
 #pragma once
 
 #include <memory>
@@ -13,7 +15,17 @@
 namespace eng {
 class Sprite;
 }
+class BoxObject;
+class EnemyFighter;
 class RoleSkill;
+
+// A box by centre and size, as every hit test of the battle takes it.
+struct HitRect {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+};
 
 class NewGamePage : public eng::Layer {
 public:
@@ -33,6 +45,19 @@ public:
     void btnDefenceCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnChongNengCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnGameNewPasueCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+
+    // Pause panel, result panels and the rating prompt (act on ended).
+    void btnNewRemuseCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnNewSoundCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnGameUpgradeCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnNewGameUpgradeCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnGameRetryCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnNewGameRetryCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnGameRateOkCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnGameRateNoCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void ratePageRemoveFuc(eng::Node* node);
+    void runDefeatSequence();
+    void runVictorySequence();
     void updateAllButtonState();
 
     // Enemy waves and props.
@@ -49,11 +74,41 @@ public:
     void heroProjectileHits(RoleSkill& shot);
     void updateProps();
 
+    // Damage numbers, sparks and the combo counter.
+    void setNewHitNumber(int number, bool onEnemy, float x, float y);
+    void setNewHitAnimation(float x, float y, const char* plist, const char* picture, const char* framePrefix,
+                            int frameCount, bool loop, bool flipX, float scale, float frameDelay);
+    void setNewVisibleSprite(eng::Node* node);
+    void removeNewGoSprite(eng::Node* node);
+    void addNewGoToLeft(eng::Node* node);
+    void addNewGoToRight(eng::Node* node);
+    void countComboHit();
+    // The spark every hit shows: "AttackHit" at the given scale.
+    void addHitSpark(float x, float y, bool flipX, float scale);
+
+    // The hero's hits.
+    static bool isRectCollision(const HitRect& a, const HitRect& b);
+    void doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float damage);
+    void BoxHitedOrBroken(BoxObject* box);
+
+    // Enemies and their hits on the hero.
+    void addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighter* enemy);
+    void doSometingWithHitHero(float damage);
+    void JudgeGameState();
+    void battleWon();
+
+    // Coins.
+    void dropCoins(float x, float y, int count);
+
     const char* typeName() const override { return "NewGamePage"; }
 
     eng::Sprite* battleBgSprite = nullptr;
 
 private:
+    void approachRule(EnemyFighter& enemy, float adx);
+    // A hidden node tweens for `seconds`, then runs the enemy's delayed follow-up.
+    void delayedEnemyEffect(EnemyFighter& enemy, float seconds);
+    void hurtHeroBy(int damage);
     void buildHud();
     void chooseStage();
     void createHero();

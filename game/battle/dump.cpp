@@ -2,11 +2,14 @@
 #include <nlohmann/json.hpp>
 
 #include <engine/skeleton_node.h>
+#include <engine/sprite.h>
 
 #include "battle/HRocker.h"
 #include "battle/NewGamePage.h"
 #include "battle/state.h"
 #include "battle/waves.h"
+#include "fighters/EnemyFighter.h"
+#include "fighters/EnemySkill.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
 
@@ -72,5 +75,35 @@ nlohmann::json battleDump() {
     for (const auto& s : roleNewGameSkillList)
         shots.push_back({{"skillKind", s->skillKind}, {"isRemove", s->isRemove}});
     j["roleSkills"] = shots;
+    nlohmann::json enemies = nlohmann::json::array();
+    for (const auto& e : enemyNewGamePageList) {
+        const eng::Sprite* body = e->enemySprite;
+        enemies.push_back({{"enemyType", e->enemyType},
+                           {"enemyState", e->enemyState},
+                           {"enemyLife", e->enemyLife},
+                           {"enemyWorldX", e->enemyWorldX},
+                           {"enemyWorldY", e->enemyWorldY},
+                           {"x", body ? body->positionX() : 0},
+                           {"y", body ? body->positionY() : 0},
+                           {"isFlipX", e->isFlipX},
+                           {"isEnemyBusy", e->isEnemyBusy},
+                           {"isBeHit", e->isBeHit},
+                           {"isFallDown", e->isFallDown},
+                           {"isRemove", e->isRemove},
+                           {"aiFrameCount", e->aiFrameCount}});
+    }
+    j["enemies"] = enemies;
+    nlohmann::json enemyShots = nlohmann::json::array();
+    for (const auto& s : enemyNewSkillList) {
+        const eng::Sprite* p = s->skillSprite;
+        enemyShots.push_back({{"skillKind", s->skillKind},
+                              {"skillWorldX", s->skillWorldX},
+                              {"skillSpeedX", s->skillSpeedX},
+                              {"x", p ? p->positionX() : 0},
+                              {"y", p ? p->positionY() : 0},
+                              {"isHitHero", s->isHitHero},
+                              {"isRemove", s->isRemove}});
+    }
+    j["enemySkills"] = enemyShots;
     return j;
 }

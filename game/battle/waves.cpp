@@ -1,30 +1,160 @@
-// Enemy waves and props. The enemies themselves and the prop objects are not part of
-// the game yet: the waves spawn nobody, and props are remembered where they were
-// asked for so the stage set-up can be checked.
+// Enemy waves and props. The prop objects are not part of the game yet: props are
+// remembered where they were asked for so the stage set-up can be checked.
 #include "battle/waves.h"
+
+#include <engine/actions.h>
+#include <engine/audio.h>
+#include <engine/engine.h>
+#include <engine/log.h>
+#include <engine/random.h>
+#include <engine/sprite.h>
 
 #include "battle/NewGamePage.h"
 #include "battle/state.h"
+#include "fighters/EnemyFighter.h"
+#include "profile/DateSave.h"
 
 namespace {
 std::vector<BoxRequest> g_boxRequests;
+
+eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node*)) {
+    return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
+        if (auto keep = alive.lock()) (page->*method)(node);
+    });
+}
 } // namespace
 
-const std::vector<BoxRequest>& requestedBoxes() { return g_boxRequests; }
-void clearRequestedBoxes() { g_boxRequests.clear(); }
-
-void NewGamePage::addEnemy(int count, int type) {
-    (void)count, (void)type; // enemies arrive with the enemy fighters
+const std::vector<BoxRequest>& requestedBoxes() {
+    return g_boxRequests;
+}
+void clearRequestedBoxes() {
+    g_boxRequests.clear();
 }
 
-void NewGamePage::addEnemyWaveWhenEmpty() {}
+int waveEnemyType(int stage, int mission, int wave, int index, double r3) {
+    if (stage == 1) {
+        switch (mission) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 4:
+            return index % 2 == 0 ? 3 : 1;
+        case 5:
+            return index % 2 == 0 ? 3 : 2;
+        default:
+            return 3;
+        }
+    }
+    if (wave == 4 || wave == 6 || wave == 9 || wave == 12) return mission / 2 + 2 * stage;
+    return static_cast<int>(3 * r3 + (mission / 3 + 2 * stage - 2));
+}
 
-void NewGamePage::AddBox(int type, float x, float y) { g_boxRequests.push_back({type, x, y}); }
+std::vector<int> bossesOf(int stage, int mission) {
+    if (stage < 1 || stage > 6 || mission < 1 || mission > 6) return {};
+    static const int table[3][6][2] = {
+        {{61, 0}, {62, 0}, {63, 0}, {61, 62}, {61, 63}, {62, 63}},
+        {{65, 0}, {66, 0}, {64, 0}, {65, 64}, {66, 64}, {66, 65}},
+        {{67, 0}, {68, 0}, {69, 0}, {67, 68}, {68, 69}, {67, 69}},
+    };
+    const int* row = table[stage >= 3 ? 2 : stage - 1][mission - 1];
+    if (row[1] == 0) return {row[0]};
+    return {row[0], row[1]};
+}
 
-void NewGamePage::updateEnemySkills() {}
-void NewGamePage::updateAllEnemy() {}
-void NewGamePage::heroHitEnemies() {}
-void NewGamePage::heroBlastShots() {}
+void NewGamePage::addEnemy(int count, int bossType) {
+    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const int stage = DateSave::nowPlayBigStageNumber, mission = DateSave::nowPlayLittleMissionNumber;
+
+    if (hasAddEnemyNumber < needKillEnemyNumber) {
+        if (DateSave::isPlayEffect) eng::audio().playEffect("sound/go.mp3", false, 1.0f, 0.0f, 1.0f);
+        auto finger = eng::Sprite::create("finger_go.png");
+        finger->setPosition(0.8f * W, 0.6f * H);
+        addChild(finger, 800);
+        auto go = eng::Sprite::create("sprite_go.png");
+        go->setPosition(0.9f * W, 0.6f * H);
+        addChild(go, 0);
+        const std::pair<eng::Sprite*, float> signs[] = {{finger.get(), 0.85f * W}, {go.get(), 0.95f * W}};
+        for (const auto& [sign, toX] : signs) {
+            sign->runAction(eng::Sequence::create(eng::MoveTo::create(0.3, {toX, 0.6f * H}),
+                                                  callPage(this, &NewGamePage::addNewGoToLeft)));
+            sign->runAction(eng::Sequence::create(eng::FadeOut::create(5),
+                                                  callPage(this, &NewGamePage::removeNewGoSprite)));
+        }
+        addEnemyWave += 1;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        if (hasAddEnemyNumber >= needKillEnemyNumber) continue;
+        hasAddEnemyNumber += 1;
+        auto enemy = std::make_shared<EnemyFighter>();
+        enemy->init();
+        const double r1 = eng::random().unit();
+        const double r2 = eng::random().unit();
+        const double r3 = eng::random().unit();
+        int type = waveEnemyType(stage, mission, addEnemyWave, i, r3);
+        eng::logLine("battle", "enemyType = %d", type);
+
+        if (bossType != 0) {
+            type = bossType;
+            auto warning = eng::Sprite::create("warning.png");
+            warning->setPosition(W - 0.3f * warning->contentSize().width, 0.7f * H);
+            auto boss = eng::Sprite::create("warning_boss.png");
+            boss->setPosition(warning->contentSize().width / 2, warning->contentSize().height / 2);
+            warning->addChild(boss);
+            boss->runAction(eng::Blink::create(5, 200));
+            warning->runAction(eng::Sequence::create(eng::FadeOut::create(6),
+                                                     callPage(this, &NewGamePage::removeNewGoSprite)));
+            addChild(warning, 898989);
+        }
+
+        const int k = static_cast<int>(3 * r1 + 7) - 7;
+        const float y = 0.5f * H - 0.02f * H * static_cast<float>(k);
+        const bool fromLeft = static_cast<int>(2 * r2) == 1;
+        const double r = eng::random().unit();
+        const float x = fromLeft ? static_cast<float>(offSet_NewGame_X - 0.35 * W * r)
+                                 : static_cast<float>(offSet_NewGame_X + W + 0.35 * W * r);
+
+        const bool boss = type >= 61 && type <= 69;
+        if (boss) {
+            enemy->InitEnemyFighterFirst(x, y, "2/bstand_2.plist", "2/bstand_2.png", "b201", 1, 30, false,
+                                         type, 2, 0.1f);
+        } else {
+            // Types the table lacks come from the higher stages' rule; they enter as type 1 or 2.
+            const int t = type >= 1 && type <= 9 ? type : fromLeft ? 1 : 2;
+            const std::string n = std::to_string(t);
+            enemy->InitEnemyFighterFirst(x, y, "mon" + n + "/mstand_" + n + ".plist",
+                                         "mon" + n + "/mstand_" + n + ".png", "m" + n + "01", 1, 30, false, t,
+                                         2, 0.05f);
+        }
+        if (boss)
+            enemy->EnemyRun(fromLeft ? 1 : 2);
+        else
+            enemy->EnemyRun(fromLeft ? 2 : 1);
+        enemy->aiFrameCount = static_cast<int>(100 * eng::random().unit());
+        addChild(enemy, static_cast<int>(640 - y));
+        enemyNewGamePageList.push_back(enemy);
+    }
+}
+
+void NewGamePage::addEnemyWaveWhenEmpty() {
+    addEnemy(DateSave::nowPlayLittleMissionNumber / 3 + 3, 0);
+    wave_Of_Enemy += 1;
+    if (hasAddEnemyNumber != needKillEnemyNumber) return;
+    needKillEnemyNumber = hasAddEnemyNumber + 1;
+    const std::vector<int> bosses =
+        bossesOf(DateSave::nowPlayBigStageNumber, DateSave::nowPlayLittleMissionNumber);
+    for (std::size_t b = 0; b < bosses.size(); ++b) {
+        if (b > 0) needKillEnemyNumber += 1;
+        addEnemy(1, bosses[b]);
+    }
+    // Spawned counts run past the target so that no further wave is ever due.
+    hasAddEnemyNumber += bosses.empty() ? 1 : static_cast<int>(bosses.size());
+}
+
+void NewGamePage::AddBox(int type, float x, float y) {
+    g_boxRequests.push_back({type, x, y});
+}
+
 void NewGamePage::updateCoins() {}
-void NewGamePage::heroProjectileHits(RoleSkill&) {}
 void NewGamePage::updateProps() {}

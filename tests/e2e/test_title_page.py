@@ -22,7 +22,7 @@ check(start["size"][0] > 0 and bg["size"][0] > 0, "real pictures, not placeholde
 dumps, _ = run(brawler, "tap btn_first.png\nframes 40\ndump scene\ndump audio\ndump missing\n")
 scene, audio, missing = dumps
 check(find(scene, type="FirstPage") == [], "title page gone after the wipe")
-check(len(find(scene, type="StandInPage")) == 1, "the roster stand-in runs")
+check(len(find(scene, type="RoleChoosePage")) == 1, "the roster page runs")
 ops = [(c["op"], c.get("file")) for c in audio["calls"]]
 check(ops[:2] == [("playEffect", "sound/start_click.mp3"), ("stopMusic", None)] or
       ops[:2] == [("playEffect", "sound/start_click.mp3"), ("stopMusic", "")], f"click then stop music: {ops}")

@@ -44,8 +44,51 @@ const std::vector<PictureSpec>& pictures() {
         {"battlescene4_2.jpg", 2400, 640, {170, 120, 170}, Look::Background, ""},
         {"battlescene5.jpg", 2400, 640, {50, 10, 10}, Look::Background, ""},
         {"battlescene5_2.jpg", 2400, 640, {210, 110, 60}, Look::Background, ""},
+        // battle feedback: damage digits (enemy and hero strips), the minus sign, go signal, boss warning
+        {"monster_harm_num.png", 300, 44, {255, 210, 40}, Look::Digits},
+        {"roleBeHitNum.png", 300, 44, {240, 50, 50}, Look::Digits},
+        {"reduce1.png", 30, 44, {255, 210, 40}, Look::Digits, "-"},
+        {"finger_go.png", 90, 90, {240, 200, 60}, Look::Icon, ">>"},
+        {"sprite_go.png", 120, 80, {60, 200, 80}, Look::Icon, "GO"},
+        {"warning.png", 420, 110, {200, 30, 30}, Look::Panel, "WARNING"},
+        {"warning_boss.png", 200, 50, {250, 220, 60}, Look::Icon, "BOSS"},
+        // mission map buttons; its landscape, stage points, missions and locks are map_assets.cpp
+        {"btn_map_back.png", 130, 64, {70, 110, 170}, Look::Button, "BACK"},
+        {"choose_level_little_bg.png", 720, 520, {60, 80, 120}, Look::Panel, "MISSIONS"},
+        {"select_mission_close.png", 64, 64, {200, 50, 50}, Look::RoundButton, "X"},
+        {"btn_mission_play.png", 170, 70, {60, 170, 70}, Look::Button, "PLAY"},
+        // hero roster page; its icons, marks, stars, coin sheet and free-coin button are meta_assets.cpp
+        {"chooseRoleBg.png", 1400, 640, {40, 30, 70}, Look::Background, ""},
+        {"role_upgrade_top_banner.png", 700, 64, {50, 60, 100}, Look::Panel, ""},
+        {"choose_leftbg.png", 560, 300, {30, 60, 110}, Look::Panel, ""},
+        {"choose_rightbg.png", 300, 300, {30, 60, 110}, Look::Panel, ""},
+        {"btn_bg.png", 180, 64, {60, 150, 220}, Look::Button, ""},
+        {"choose_role_under.png", 420, 80, {90, 80, 110}, Look::Panel, ""},
+        {"choose_to_left.png", 80, 80, {230, 150, 30}, Look::RoundButton, "<"},
+        {"choose_to_right.png", 80, 80, {230, 150, 30}, Look::RoundButton, ">"},
+        {"btn_mission_play_2.png", 190, 76, {60, 170, 70}, Look::Button, "PLAY"},
+        // upgrade panel: the detail strip places its confirm button by the top strip's width, so
+        // the top strip is the wider one, which keeps name, price, coin and button apart
+        {"role_upgrade_banner_bg.png", 860, 320, {45, 50, 85}, Look::Panel, "UPGRADE"},
+        {"upgrade_banner_top_bg.png", 800, 130, {30, 40, 70}, Look::Panel, ""},
+        {"upgrade_banner_bottom_bg.png", 640, 90, {30, 40, 70}, Look::Panel, ""},
+        {"upgrade_small_icon_bg.png", 110, 110, {200, 170, 90}, Look::Panel, ""},
+        // pop-up panels
+        {"user_ui/suggest_bg.png", 520, 300, {50, 70, 130}, Look::Panel, "RATE THIS GAME"},
+        {"user_ui/suggest_done.png", 360, 120, {60, 150, 90}, Look::Panel, "THANK YOU!"},
+        {"user_ui/btn_ok.png", 140, 60, {60, 170, 70}, Look::Button, "OK"},
+        {"user_ui/btn_no.png", 140, 60, {190, 70, 60}, Look::Button, "NO"},
+        {"user_ui/btn_close_tip.png", 56, 56, {200, 50, 50}, Look::RoundButton, "X"},
+        {"user_ui/advert_bg.png", 960, 640, {20, 20, 30}, Look::Plain, ""},
         // tools
         {"viewer_btn.png", 120, 46, {70, 90, 140}, Look::Button, ""},
+        // end of battle: pause and result panels
+        {"result_pasue.png", 560, 380, {50, 60, 90}, Look::Panel, "PAUSED"},
+        {"result_win.png", 560, 380, {60, 120, 60}, Look::Panel, "VICTORY"},
+        {"result_loose.png", 560, 380, {120, 40, 40}, Look::Panel, "DEFEAT"},
+        {"result_loose_role_2.png", 560, 380, {60, 60, 130}, Look::Panel, "DEFEAT"},
+        {"result_loose_role_3.png", 560, 380, {50, 110, 60}, Look::Panel, "DEFEAT"},
+        {"btn_mission_bg.png", 160, 60, {200, 140, 40}, Look::Button, ""},
     };
     return list;
 }
@@ -56,6 +99,13 @@ const std::vector<SoundSpec>& sounds() {
         {"sound/star.mp3", Voice::Chime, 1046, 0.6},
         {"sound/btn_click.mp3", Voice::Click, 740, 0.08},
         {"sound/startmission.mp3", Voice::Whoosh, 500, 0.5},
+        {"sound/missionchoose_bg.mp3", Voice::Music, 147, 8},
+        {"sound/updateclose.mp3", Voice::Whoosh, 420, 0.2},
+        // roster page
+        {"sound/shop_bg.mp3", Voice::Music, 131, 8},
+        {"sound/jump.mp3", Voice::Whoosh, 600, 0.25},
+        {"sound/updatecall.mp3", Voice::Chime, 880, 0.4},
+        {"sound/skillup.mp3", Voice::Chime, 1175, 0.5},
         // battle music, one loop per track
         {"sound/bmg_fight1.mp3", Voice::Music, 110, 8},
         {"sound/bmg_fight2.mp3", Voice::Music, 98, 8},
@@ -63,6 +113,18 @@ const std::vector<SoundSpec>& sounds() {
         {"sound/bmg_fight4.mp3", Voice::Music, 87, 8},
         {"sound/bmg_fight5.mp3", Voice::Music, 130, 8},
         {"sound/bmg_fight6.mp3", Voice::Music, 104, 8},
+        // battle effects
+        {"sound/go.mp3", Voice::Chime, 988, 0.4},
+        {"sound/role1_special_2.mp3", Voice::Whoosh, 560, 0.3},
+        {"sound/Boss_Skill_Warning.mp3", Voice::Chime, 330, 0.8},
+        {"sound/yiner_shandian.mp3", Voice::Hit, 880, 0.3},
+        {"sound/enemy_fire.mp3", Voice::Hit, 260, 0.2},
+        {"sound/role1/role1_special_3_1.mp3", Voice::Whoosh, 470, 0.25},
+        {"sound/paodan_bom.mp3", Voice::Hit, 90, 0.5},
+        {"sound/tufu_1.mp3", Voice::Whoosh, 200, 0.35},
+        // end of battle jingles
+        {"sound/gamewin.mp3", Voice::Chime, 784, 1.2},
+        {"sound/gameloose.mp3", Voice::Whoosh, 196, 1.0},
     };
     return list;
 }

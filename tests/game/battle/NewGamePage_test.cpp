@@ -12,6 +12,7 @@
 #include "battle/ProgressView.h"
 #include "battle/state.h"
 #include "battle/waves.h"
+#include "fighters/EnemyFighter.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
 
@@ -38,6 +39,12 @@ protected:
         return static_cast<NewGamePage*>(sc->children()[0].get());
     }
     eng::Node& hero() { return *roleGameFighter->roleFighterSkeletonNode; }
+    // An empty field with no enemy still due, for tests of the hero alone.
+    void clearEnemies() {
+        for (const auto& e : enemyNewGamePageList) e->removeFromParent();
+        enemyNewGamePageList.clear();
+        hasAddEnemyNumber = needKillEnemyNumber + 1;
+    }
     float W() const { return newGamePageVisibleSize.width; }
     float H() const { return newGamePageVisibleSize.height; }
     eng::Vec2 knob() const { return rocker_NewGamePage_Move->centerPoint; }
@@ -163,6 +170,7 @@ TEST_F(WideBattleTest, HudFollowsTheVisibleWidthAndNothingIsMissing) {
 
 TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
     NewGamePage* page = start(1, 1, 1);
+    clearEnemies();
     const float bgW = page->battleBgSprite->contentSize().width;
     engine.events().queueTouch(eng::TouchPhase::Began, 1, knob());
     engine.events().queueTouch(eng::TouchPhase::Moved, 1, knob() + eng::Vec2{300, 0});

@@ -1,0 +1,410 @@
+// Every enemy decision and every hit on the hero: the enemies only animate themselves.
+#include <cmath>
+#include <memory>
+
+#include <engine/actions.h>
+#include <engine/audio.h>
+#include <engine/engine.h>
+#include <engine/log.h>
+#include <engine/random.h>
+#include <engine/sprite.h>
+
+#include "battle/NewGamePage.h"
+#include "battle/ProgressView.h"
+#include "battle/enemy_rules.h"
+#include "battle/state.h"
+#include "fighters/EnemyFighter.h"
+#include "fighters/EnemySkill.h"
+#include "fighters/RoleFighterObject.h"
+#include "profile/DateSave.h"
+
+namespace {
+
+eng::Node* heroNode() {
+    return roleGameFighter->roleFighterSkeletonNode;
+}
+
+void playEffect(const char* file) {
+    if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+HitRect at(const eng::Node* node, double w, double h) {
+    return {node->positionX(), node->positionY(), w, h};
+}
+
+bool showsHitFrame(const EnemyFighter& e, int count) {
+    const eng::SpriteFramePtr& shown = e.enemySprite->spriteFrame();
+    if (!shown) return false;
+    for (int i = 0; i < count; ++i)
+        if (e.hitFrames[i] && e.hitFrames[i] == shown) return true;
+    return false;
+}
+
+// How a shot is placed relative to its enemy.
+struct ShotPlacement {
+    float extraX = 0;
+    bool mirrorWhenLeft = false;
+    bool atEnemy = false;
+    int z = 1631;
+};
+
+void fireShot(NewGamePage& page, EnemyFighter& e, const EnemySkillPics& record, int frames, int kind,
+              float scale, ShotPlacement how = {}) {
+    const eng::Sprite& body = *e.enemySprite;
+    float x = body.positionX() + offSet_NewGame_X, y = body.positionY();
+    if (!how.atEnemy) {
+        const float ox = record.offsetX + how.extraX;
+        x += e.isFlipX ? -ox : ox;
+        y += record.offsetY;
+    }
+    auto shot = std::make_shared<EnemySkill>();
+    shot->init();
+    shot->initEnemyAnimationSkill(x, y, record.plist, record.png, record.prefix, 1, frames, kind, false, 0, 0,
+                                  scale, e.attackDamage, record.delay);
+    if (shot->skillSprite) shot->skillSprite->setFlipX(how.mirrorWhenLeft ? e.isFlipX : !e.isFlipX);
+    page.addChild(shot, how.z);
+    enemyNewSkillList.push_back(shot);
+}
+
+void melee(EnemyFighter& e, float adx) {
+    if (adx > e.attackRange) return;
+    e.EnemyFighterAttack1();
+    e.addAttack1Effect();
+}
+
+bool inBand(float adx, float low, float high, bool lowOpen = false) {
+    return (lowOpen ? adx > low : adx >= low) && adx <= high;
+}
+
+} // namespace
+
+bool startsApproach(float adx, float attackRange, int state) {
+    return adx > attackRange && state != 11;
+}
+
+bool attacksOnDecision(int type) {
+    return type != 3 && ((type >= 1 && type <= 10) || (type >= 61 && type <= 69));
+}
+
+int coinsOf(int type) {
+    return type <= 59 ? 2 * type : (10 * type) % 60 + 50;
+}
+
+int enemyHitOnHero(float damage, double r) {
+    return static_cast<int>(damage - 0.5 * damage - 0.2 * damage * r);
+}
+
+void NewGamePage::delayedEnemyEffect(EnemyFighter& enemy, float seconds) {
+    auto delay = eng::Sprite::create("emptySprite.png");
+    delay->setVisible(false);
+    addChild(delay);
+    std::weak_ptr<eng::Node> page = weak_from_this(), who = enemy.weak_from_this();
+    delay->runAction(eng::Sequence::create(eng::MoveTo::create(seconds, enemy.enemySprite->position()),
+                                           eng::CallFuncN::create([this, page, who](eng::Node* n) {
+                                               auto keepPage = page.lock();
+                                               auto keepEnemy = who.lock();
+                                               if (!keepPage) return;
+                                               if (keepEnemy)
+                                                   addEnemySpecialMoveEffectByTime_1(
+                                                       n, static_cast<EnemyFighter*>(keepEnemy.get()));
+                                               n->removeFromParent();
+                                           })));
+}
+
+void NewGamePage::approachRule(EnemyFighter& e, float adx) {
+    const float W = newGamePageVisibleSize.width;
+    switch (e.enemyType) {
+    case 3:
+        if (adx < 0.3f * W) {
+            e.EnemyFighterAttack1();
+            delayedEnemyEffect(e, 0.12f);
+            const float ox = e.isFlipX ? -e.attack1Skill.offsetX : e.attack1Skill.offsetX;
+            setNewHitAnimation(e.enemySprite->positionX() + ox,
+                               e.enemySprite->positionY() + e.attack1Skill.offsetY, "mon3/meffect_3_1.plist",
+                               "mon3/meffect_3_1.png", "meffect3_01", 26, false, e.isFlipX, 0.5f, 0.03f);
+        }
+        break;
+    case 61:
+        if (inBand(adx, 300, 500)) {
+            e.EnemyFighterspecialEnemyAttack2();
+            delayedEnemyEffect(e, 1.5f);
+            e.addspecialEnemyAttack2Effect();
+            playEffect("sound/Boss_Skill_Warning.mp3");
+        }
+        melee(e, adx);
+        break;
+    case 62:
+        if (inBand(adx, 300, 500)) {
+            e.EnemyFighterspecialEnemyAttack1();
+            e.addspecialEnemyAttack1Effect(1);
+            delayedEnemyEffect(e, 0.5f);
+            delayedEnemyEffect(e, 1.5f);
+        }
+        melee(e, adx);
+        break;
+    case 63:
+    case 64: {
+        // 63 tries its far band first, 64 its near band.
+        const bool far63 = e.enemyType == 63;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool far = (pass == 0) == far63;
+            if (!inBand(adx, far ? 500.0f : 300.0f, far ? 700.0f : 500.0f)) continue;
+            if (far)
+                e.EnemyFighterspecialEnemyAttack1();
+            else
+                e.EnemyFighterspecialEnemyAttack2();
+            playEffect("sound/yiner_shandian.mp3");
+            fireShot(*this, e, far ? e.special1Skill : e.special2Skill, 8, e.enemyType, 3);
+        }
+        break;
+    }
+    case 65:
+    case 66:
+        if (inBand(adx, 350, 550, true)) {
+            e.EnemyFighterspecialEnemyAttack2();
+            e.addspecialEnemyAttack2Effect();
+        }
+        if (inBand(adx, e.enemyType == 65 ? 150.0f : 200.0f, 350)) {
+            e.EnemyFighterspecialEnemyAttack1();
+            e.addspecialEnemyAttack1Effect(1);
+            if (e.enemyType == 65) playEffect("sound/Boss_Skill_Warning.mp3");
+        }
+        melee(e, adx);
+        break;
+    case 67:
+        if (inBand(adx, 350, 500, true)) {
+            e.EnemyFighterspecialEnemyAttack1();
+            playEffect("sound/yiner_shandian.mp3");
+            fireShot(*this, e, e.special1Skill, 32, 63, 3);
+        }
+        melee(e, adx);
+        break;
+    case 68:
+        melee(e, adx);
+        if (inBand(adx, 350, 550, true)) {
+            e.EnemyFighterspecialEnemyAttack2();
+            fireShot(*this, e, e.special2Skill, 64, 68, 2, {150, false, false, 1631});
+        }
+        if (inBand(adx, 150, 350)) {
+            e.EnemyFighterspecialEnemyAttack1();
+            fireShot(*this, e, e.special1Skill, 18, 68, 3, {100, true, false, 1631});
+            playEffect("sound/Boss_Skill_Warning.mp3");
+        }
+        break;
+    case 69:
+        melee(e, adx);
+        if (inBand(adx, 350, 550, true)) {
+            e.EnemyFighterspecialEnemyAttack1();
+            e.addspecialEnemyAttack1Effect(1);
+            playEffect("sound/Boss_Skill_Warning.mp3");
+        }
+        if (inBand(adx, 150, 350)) {
+            e.EnemyFighterspecialEnemyAttack2();
+            fireShot(*this, e, e.special2Skill, 22, 68, 3, {0, false, true, 2});
+            playEffect("sound/Boss_Skill_Warning.mp3");
+        }
+        break;
+    default:
+        if ((e.enemyType >= 1 && e.enemyType <= 10)) melee(e, adx);
+        break;
+    }
+}
+
+void NewGamePage::updateAllEnemy() {
+    const float H = newGamePageVisibleSize.height;
+    eng::Node* hero = heroNode();
+    const float heroX = hero->positionX(), heroY = hero->positionY();
+
+    for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
+        std::shared_ptr<EnemyFighter> keep = enemyNewGamePageList[i];
+        EnemyFighter& e = *keep;
+        eng::Sprite& body = *e.enemySprite;
+        e.aiFrameCount += 1;
+
+        if (!e.isFallDown && !e.isBeHit && e.enemyLife > 0) {
+            e.isFlipX = !(body.positionX() < heroX);
+            body.setFlipX(e.isFlipX);
+        }
+
+        const float dx = body.positionX() - heroX, adx = std::abs(dx);
+        if (e.aiFrameCount % 200 == 0) {
+            if (startsApproach(adx, e.attackRange, e.enemyState)) {
+                e.EnemyRun(body.positionX() < heroX ? 1 : 0);
+            } else if (attacksOnDecision(e.enemyType) && adx <= e.attackRange) {
+                e.EnemyFighterAttack1();
+                e.addAttack1Effect();
+            }
+        }
+
+        const bool special = e.enemyState == 5 || e.enemyState == 6;
+        if (special && (e.enemyType == 65 || e.enemyType == 66 || e.enemyType == 69)) {
+            const double w = e.enemyType == 65 ? 380 : 150, h = e.enemyType == 65 ? 150 : 120;
+            if (isRectCollision(at(roleShadow, w, h), at(e.enemyShadow, w, h)) && showsHitFrame(e, 16))
+                doSometingWithHitHero(e.attackDamage);
+        }
+        if (e.enemyState == 1 || e.enemyState == 2 || special) {
+            if (isRectCollision(at(roleShadow, 120, 70), at(e.enemyShadow, 100, 70)) && showsHitFrame(e, 6))
+                doSometingWithHitHero(e.attackDamage);
+        }
+
+        const float dy = body.positionY() - heroY;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        auto stepTowardsHero = [&](float speed) {
+            if (d <= 0) return; // standing on the hero: no direction to go
+            e.enemyWorldX -= speed * dx / d;
+            e.enemyWorldY -= speed * (body.positionY() - 160 - heroY + 80) / d;
+        };
+        const bool lunge5 =
+            e.enemyState == 5 && (e.enemyType == 62 || e.enemyType == 66 || e.enemyType == 69);
+        const bool lunge6 = e.enemyState == 6 && (e.enemyType == 65 || e.enemyType == 66);
+        if (lunge5 || lunge6) stepTowardsHero(15);
+        if (e.enemyState == 11 && !e.isRemove) {
+            stepTowardsHero(5);
+            approachRule(e, adx);
+        }
+
+        const float shadowDrop = e.enemyType >= 61 && e.enemyType <= 69 ? 160.0f : 150.0f;
+        if (!e.isRemove) {
+            if (!e.isFallDown) {
+                body.setPosition(e.enemyWorldX - offSet_NewGame_X, e.enemyWorldY);
+                e.enemyShadow->setPosition(body.positionX(), body.positionY() - shadowDrop);
+                if (body.positionY() < 160) body.setPositionY(160);
+                e.setLocalZOrder(static_cast<int>(H - body.positionY()));
+            } else {
+                body.setPositionX(e.fallMoveNode->positionX() - offSet_NewGame_X);
+                e.enemyShadow->setPosition(body.positionX(), body.positionY() - shadowDrop);
+            }
+        } else {
+            dropCoins(body.positionX(), body.positionY(), coinsOf(e.enemyType));
+            e.removeFromParent();
+            enemyNewGamePageList.erase(enemyNewGamePageList.begin() + static_cast<std::ptrdiff_t>(i));
+            hasKillEnemyNumber += 1;
+            if (hasKillEnemyNumber == needKillEnemyNumber) battleWon();
+        }
+    }
+}
+
+void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighter* enemy) {
+    (void)node;
+    const float W = newGamePageVisibleSize.width;
+    EnemyFighter& e = *enemy;
+    const eng::Sprite& body = *e.enemySprite;
+    const int type = e.enemyType;
+    if (type == 3 || type == 4 || type == 8) {
+        playEffect(type == 8 ? "sound/enemy_fire.mp3" : "sound/role1/role1_special_3_1.mp3");
+        const EnemySkillPics& rec = e.attack1Skill;
+        const float x = body.positionX() + (e.isFlipX ? -rec.offsetX : rec.offsetX) + offSet_NewGame_X;
+        const float speed = 0.015f * W * (e.isFlipX ? -1.0f : 1.0f);
+        auto shot = std::make_shared<EnemySkill>();
+        shot->init();
+        shot->initEnemyAnimationSkill(x, body.positionY() + rec.offsetY, rec.plist, rec.png, rec.prefix,
+                                      rec.first, rec.last, 1, true, speed, 0, e.attack1SkillScale,
+                                      e.attackDamage, rec.delay);
+        if (shot->skillSprite) shot->skillSprite->setFlipX(e.isFlipX);
+        addChild(shot, 31);
+        enemyNewSkillList.push_back(shot);
+    } else if (type == 61) {
+        const EnemySkillPics& rec = e.special2Skill;
+        auto bomb = std::make_shared<EnemySkill>();
+        bomb->init();
+        bomb->initEnemyAnimationSkill(static_cast<float>(roleSprite_X) + offSet_NewGame_X,
+                                      static_cast<float>(roleSprite_Y + 200), rec.plist, rec.png, rec.prefix,
+                                      7, 20, 61, false, 0, 0, 2, e.attackDamage, rec.delay);
+        if (bomb->skillSprite) bomb->skillSprite->setFlipX(true);
+        addChild(bomb, 1631);
+        enemyNewSkillList.push_back(bomb);
+        playEffect("sound/paodan_bom.mp3");
+    } else if (type == 62) {
+        eng::audio().playEffect("sound/tufu_1.mp3", false, 1.0f, 0.0f, 1.0f);
+    }
+}
+
+void NewGamePage::hurtHeroBy(int damage) {
+    const float H = newGamePageVisibleSize.height;
+    eng::Node* hero = heroNode();
+    eng::logLine("battle", "enemyHitDam = %d", damage);
+    setNewHitNumber(damage, false, hero->positionX(), hero->positionY() + 0.1f * H);
+    life_NewRole -= damage;
+    redNewBlood_pProgressView->setCurrentProgress(static_cast<float>(life_NewRole));
+}
+
+void NewGamePage::updateEnemySkills() {
+    RoleFighterObject& role = *roleGameFighter;
+    eng::Node* hero = heroNode();
+    for (std::size_t i = 0; i < enemyNewSkillList.size(); ++i) {
+        std::shared_ptr<EnemySkill> keep = enemyNewSkillList[i];
+        EnemySkill& s = *keep;
+        s.skillWorldX += s.skillSpeedX;
+        eng::Sprite* p = s.skillSprite;
+        if (p) {
+            p->setPositionX(s.skillWorldX - offSet_NewGame_X);
+            const HitRect shotBox{p->positionX(), p->positionY() - 60, 80, 50};
+            const int kind = s.skillKind;
+            if (role.isMoveState == 12) {
+                const bool bossShot = kind == 61 || kind == 63 || kind == 64 || kind == 68;
+                if (isRectCollision(at(roleShadow, 120, 70), shotBox) && !bossShot) {
+                    s.isRemove = true;
+                    addHitSpark(hero->positionX(), hero->positionY(), false, 1);
+                }
+                if (kind == 68 && isRectCollision(at(roleShadow, 300, 300), at(p, 300, 300)))
+                    addHitSpark(hero->positionX(), hero->positionY(), false, 1);
+            } else if (role.isMoveState <= 19 && !role.isSkillLock) {
+                const double r = eng::random().unit();
+                int damage = 0;
+                bool hit = false;
+                if (kind == 64 || kind == 63) {
+                    if (isRectCollision(at(roleShadow, 200, 200), at(p, 300, 200))) {
+                        s.isHitHero = hit = true;
+                        damage = static_cast<int>((kind == 64 ? 105 : 35) - 10 * r);
+                    }
+                } else if (kind == 61) {
+                    if (!s.isHitHero && isRectCollision(at(roleShadow, 120, 70), shotBox)) {
+                        s.isHitHero = hit = true;
+                        damage = static_cast<int>(80 - 10 * r);
+                    }
+                } else if (kind == 68) {
+                    if (isRectCollision(at(roleShadow, 300, 300), at(p, 300, 300))) {
+                        s.isHitHero = hit = true;
+                        damage = static_cast<int>(95 - 10 * r);
+                    }
+                } else if (isRectCollision(at(roleShadow, 120, 70), shotBox)) {
+                    s.isRemove = hit = true;
+                    damage = static_cast<int>(80 - 10 * r);
+                }
+                if (hit) {
+                    hurtHeroBy(damage);
+                    addHitSpark(hero->positionX(), hero->positionY(), true, 0.5f);
+                    if (life_NewRole < 1)
+                        role.roleDown();
+                    else
+                        role.roleBeHited();
+                    JudgeGameState();
+                }
+            }
+        }
+        if (s.isRemove) {
+            s.removeFromParent();
+            enemyNewSkillList.erase(enemyNewSkillList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+void NewGamePage::doSometingWithHitHero(float damage) {
+    RoleFighterObject& role = *roleGameFighter;
+    if (role.isSkillLock || role.isBeHited) return;
+    eng::Node* hero = heroNode();
+    const bool left = hero->scaleX() < 0;
+    if (role.isMoveState == 12) {
+        addHitSpark(hero->positionX(), hero->positionY(), left, 1.5f);
+        return;
+    }
+    if (role.isMoveState > 19) return;
+    hurtHeroBy(enemyHitOnHero(damage, eng::random().unit()));
+    addHitSpark(hero->positionX(), hero->positionY(), left, 1);
+    if (life_NewRole < 1) {
+        role.roleDown();
+        JudgeGameState();
+    } else {
+        role.roleBeHited();
+    }
+}

@@ -1,0 +1,11 @@
+// The enemy step's small rules, shared with the tests.
+#pragma once
+
+// A decision starts an approach only beyond the reach; at the reach the enemy attacks.
+bool startsApproach(float adx, float attackRange, int state);
+// Types that attack when a decision finds the hero within reach.
+bool attacksOnDecision(int type);
+// Coins dropped by a removed enemy of the type.
+int coinsOf(int type);
+// What an enemy's melee or contact hit of `damage` takes from the hero, r in [0, 1).
+int enemyHitOnHero(float damage, double r);

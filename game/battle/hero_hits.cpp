@@ -1,0 +1,250 @@
+// The hero's hits: melee windows by timeline frame, skill boxes, blast shots, projectiles, and
+// what one hit does to an enemy or a prop.
+#include <cmath>
+#include <initializer_list>
+
+#include <engine/audio.h>
+#include <engine/engine.h>
+#include <engine/log.h>
+#include <engine/random.h>
+#include <engine/skeleton_node.h>
+#include <engine/sprite.h>
+
+#include "battle/NewGamePage.h"
+#include "battle/Shake.h"
+#include "battle/hit_windows.h"
+#include "battle/state.h"
+#include "fighters/EnemyFighter.h"
+#include "fighters/RoleFighterObject.h"
+#include "fighters/RoleSkill.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool within(int frame, const FrameWindow& w) {
+    return frame >= w.first && frame <= w.last;
+}
+
+int heroFrame() {
+    const RoleFighterObject& role = *roleGameFighter;
+    return role.actionTimeline ? role.actionTimeline->currentFrame() : -1;
+}
+
+HitRect heroBox(double w, double h) {
+    return {static_cast<double>(roleSprite_X), roleShadow->positionY(), w, h};
+}
+
+HitRect shadowBox(const EnemyFighter& e, double w, double h) {
+    return {e.enemyShadow->positionX(), e.enemyShadow->positionY(), w, h};
+}
+
+struct BlastRow {
+    const char* plist;
+    const char* picture;
+    const char* prefix;
+    int frames;
+    float scale;
+};
+
+const BlastRow& blastOf(int hero) {
+    static const BlastRow rows[3] = {
+        {"effect/hero1_sa3a.plist", "effect/hero1_sa3a.png", "hero1_sa3a_00", 3, 1},
+        {"effect/mons102_attacka.plist", "effect/mons102_attacka.png", "mons102_attacka_00", 4, 2},
+        {"effectNew/meffect_11_2.plist", "effectNew/meffect_11_2.png", "meffect11_01", 9, 2},
+    };
+    return rows[hero == 2 ? 1 : hero == 3 ? 2 : 0];
+}
+
+} // namespace
+
+const std::vector<MeleeWindow>& meleeWindows() {
+    static const std::vector<MeleeWindow> rows = {
+        {{7, 10}, MeleeDamage::Normal, 1.0f},    {{15, 19}, MeleeDamage::Normal, 1.0f},
+        {{27, 31}, MeleeDamage::Normal, 1.0f},   {{310, 362}, MeleeDamage::Skill1, 1.0f},
+        {{588, 590}, MeleeDamage::Normal, 1.2f}, {{605, 608}, MeleeDamage::Normal, 1.5f},
+        {{617, 623}, MeleeDamage::Skill1, 1.0f}, {{650, 670}, MeleeDamage::Skill1, 1.0f},
+    };
+    return rows;
+}
+
+const std::vector<FrameWindow>& propWindows() {
+    static const std::vector<FrameWindow> rows = {{7, 10},    {15, 19},   {27, 31},   {220, 256},
+                                                  {268, 275}, {283, 290}, {298, 305}, {310, 382},
+                                                  {510, 580}, {588, 590}, {605, 608}, {617, 623}};
+    return rows;
+}
+
+const std::vector<SkillBoxRow>& skillBoxes() {
+    static const std::vector<SkillBoxRow> rows = {
+        {21, 200, 150, {{220, 256}}, MeleeDamage::Skill3, 1},
+        {22, 280, 150, {{268, 275}, {283, 290}, {298, 305}}, MeleeDamage::Skill3, 1},
+        {23, 180, 150, {{306, 362}}, MeleeDamage::Skill1, 2},
+        {25, 200, 150, {{510, 580}}, MeleeDamage::Skill3, 1},
+        {26, 150, 100, {{650, 670}}, MeleeDamage::Skill1, 2},
+        {27, 250, 150, {{688, 695}}, MeleeDamage::Skill1, 2},
+    };
+    return rows;
+}
+
+float damageOf(MeleeDamage d) {
+    switch (d) {
+    case MeleeDamage::Normal:
+        return static_cast<float>(heroNomorAttackDamage);
+    case MeleeDamage::Skill1:
+        return static_cast<float>(heroSkill_1_Damage);
+    case MeleeDamage::Skill3:
+        return static_cast<float>(heroSkill_3_Damage);
+    }
+    return 0;
+}
+
+bool isMeleeState(int state) {
+    for (int s : {5, 6, 7, 21, 22, 25})
+        if (state == s) return true;
+    return false;
+}
+
+bool NewGamePage::isRectCollision(const HitRect& a, const HitRect& b) {
+    if (a.x + a.w / 2 < b.x - b.w / 2 || a.x - a.w / 2 > b.x + b.w / 2) return false;
+    if (a.y + a.h / 2 < b.y - b.h / 2 || a.y - a.h / 2 > b.y + b.h / 2) return false;
+    return true;
+}
+
+void NewGamePage::heroHitEnemies() {
+    const RoleFighterObject& role = *roleGameFighter;
+    const int frame = heroFrame();
+    const int state = role.isMoveState;
+
+    if (isMeleeState(state)) {
+        const HitRect hero = heroBox(120, 70);
+        for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
+            EnemyFighter* e = enemyNewGamePageList[i].get();
+            if (e->isFallDown || !isRectCollision(hero, shadowBox(*e, 100, 70))) continue;
+            for (const MeleeWindow& w : meleeWindows())
+                if (within(frame, w.frames)) doSometingWithHitEnemy(1, e, damageOf(w.damage) * w.factor);
+        }
+        // Props take the hero box against 100 x 70 at their picture; they arrive with BoxObject.
+        for (std::size_t i = 0; i < boxList.size(); ++i)
+            for (const FrameWindow& w : propWindows())
+                if (within(frame, w)) BoxHitedOrBroken(boxList[i].get());
+    }
+
+    if (enemyNewGamePageList.empty()) return;
+    for (const SkillBoxRow& row : skillBoxes()) {
+        if (row.state != state) continue;
+        for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
+            EnemyFighter* e = enemyNewGamePageList[i].get();
+            if (e->isFallDown || !isRectCollision(heroBox(row.w, row.h), shadowBox(*e, row.w, row.h)))
+                continue;
+            for (const FrameWindow& w : row.windows)
+                if (within(frame, w)) doSometingWithHitEnemy(row.kind, e, damageOf(row.damage));
+        }
+    }
+}
+
+void NewGamePage::heroBlastShots() {
+    RoleFighterObject& role = *roleGameFighter;
+    if (role.isMoveState != 9) return;
+    const int frame = heroFrame();
+    const bool first = frame >= 7 && frame <= 9 && !role.isSkill3Shot1;
+    const bool second = frame >= 15 && frame <= 18 && !role.isSkill3Shot2;
+    if (!first && !second) return;
+    if (first)
+        role.isSkill3Shot1 = true;
+    else
+        role.isSkill3Shot2 = true;
+    eng::audio().playEffect("sound/role1_special_2.mp3", false, 1.0f, 0.0f, 1.0f);
+
+    eng::Node* hero = role.roleFighterSkeletonNode;
+    const float facing = hero->scaleX();
+    const float speedX = facing == 1 ? 15.0f : facing == -1 ? -15.0f : 10.0f;
+    const float speedY = static_cast<float>(12 * std::sin(-hero->rotation() * kPi / 180));
+    const BlastRow& row = blastOf(role.roleTypeIndex);
+    auto shot = std::make_shared<RoleSkill>();
+    shot->init();
+    shot->initAnimationSkill(hero->positionX(), hero->positionY(), row.plist, row.picture, row.prefix,
+                             row.frames, 1, true, speedX, speedY, row.scale, 100, 0.06f);
+    if (eng::Sprite* p = shot->roleSkill_Sprite) {
+        p->setRotation(hero->rotation());
+        if (second) p->setAnchor({0.5f, 0.5f});
+        if (facing < 0) p->setFlipX(true);
+    }
+    addChild(shot, 666);
+    roleNewGameSkillList.push_back(shot);
+}
+
+void NewGamePage::heroProjectileHits(RoleSkill& shot) {
+    eng::Sprite* p = shot.roleSkill_Sprite;
+    if (!p) return;
+    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const RoleFighterObject& role = *roleGameFighter;
+    for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
+        EnemyFighter* e = enemyNewGamePageList[i].get();
+        if (e->enemyLife <= 0) continue;
+        const float ex = e->enemySprite->positionX() - (e->isFlipX ? 60.0f : 0.0f);
+        const float ey = e->enemySprite->positionY();
+        if (shot.skillKind == 21) {
+            eng::logLine("battle", "skillInList->roleSkill_Sprite->getPositionX() = %f",
+                         static_cast<double>(p->positionX()));
+            const bool right = role.roleFighterSkeletonNode->scaleX() == 1;
+            const bool third = role.roleTypeIndex == 3;
+            const float offset = right ? (third ? 1080.0f : 1180.0f) : (third ? 3000.0f : 2600.0f);
+            if (!isRectCollision({p->positionX() + offset, p->positionY(), 1200, 300}, {ex, ey, 60, 250}))
+                continue;
+            if (e->isBeHit) continue;
+            setNewHitNumber(20, true, ex, ey);
+            if (!e->isFallDown) doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
+            addHitSpark(ex, ey, e->isFlipX, 0.5f);
+        } else if (!e->isFallDown &&
+                   isRectCollision({p->positionX(), p->positionY(), 60, 180}, {ex, ey, 60, 180})) {
+            doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
+            shot.isRemove = true;
+        }
+    }
+    // A shot that flew a screen width past either edge can no longer hit anything on screen.
+    if (shot.skillKind != 21 &&
+        (p->positionX() < -W || p->positionX() > 2 * W || p->positionY() < -W || p->positionY() > H + W))
+        shot.isRemove = true;
+}
+
+void NewGamePage::doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float damage) {
+    if (enemy->isBeHit) return;
+    countComboHit();
+    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float taken = static_cast<float>(damage - 0.2 * damage * eng::random().unit());
+    enemy->enemyLife -= taken;
+
+    const float x = enemy->enemySprite->positionX(), y = enemy->enemySprite->positionY();
+    auto feedback = [&] {
+        setNewHitNumber(static_cast<int>(taken), true, x, y + 0.1f * H);
+        addHitSpark(x, y, enemy->isFlipX, 1);
+    };
+    auto shake = [&] {
+        if (scene) scene->runAction(Shake::create(0.05f, 0.005f * W));
+    };
+    if (enemy->enemyLife > 0) {
+        if (roleGameFighter->isMoveState == 7) {
+            // Cleared so that the finisher's fall is never refused.
+            enemy->isFallDown = false;
+            shake();
+            feedback();
+            enemy->EnemyFalldown(false);
+        } else {
+            if (kind == 2)
+                enemy->EnemyFalldown(true);
+            else
+                enemy->EnemyBehit();
+            feedback();
+        }
+    } else {
+        shake();
+        feedback();
+        enemy->EnemyFalldown(true);
+    }
+}
+
+void NewGamePage::BoxHitedOrBroken(BoxObject* box) {
+    // The prop's hit shake, life and breaking arrive with BoxObject; no prop exists before it.
+    (void)box;
+}

@@ -1,0 +1,220 @@
+#include "game_fixture.h"
+
+#include <engine/button.h>
+#include <engine/director.h>
+#include <engine/kv_store.h>
+#include <engine/sprite.h>
+
+#include "battle/NewGamePage.h"
+#include "battle/state.h"
+#include "fighters/RoleFighterObject.h"
+#include "host/AdmobHelper.h"
+#include "host/RecordingHost.h"
+#include "meta/CareUserPage.h"
+#include "profile/DataRole.h"
+#include "profile/DateSave.h"
+
+namespace {
+
+class EndOfBattleTest : public GameFixture {
+protected:
+    EndOfBattleTest() {
+        engine.files().addSearchPath("res");
+        setHostActivity(&host);
+    }
+    ~EndOfBattleTest() override { setHostActivity(nullptr); }
+
+    NewGamePage* start(int hero = 1) {
+        engine.store().setInt("role_choose_index", hero);
+        auto sc = NewGamePage::createNewGamePage();
+        engine.director().runWithScene(sc);
+        engine.stepFrame();
+        page = static_cast<NewGamePage*>(sc->children()[0].get());
+        return page;
+    }
+    // The button titled `title` among the children of `panel`.
+    eng::Button* buttonOf(eng::Node* panel, const std::string& title) {
+        for (const auto& c : panel->children())
+            if (auto* b = dynamic_cast<eng::Button*>(c.get()); b && b->titleText() == title) return b;
+        return nullptr;
+    }
+    void tapButton(eng::Button* b, int id = 40) {
+        ASSERT_NE(b, nullptr);
+        const eng::Vec2 at = b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2});
+        tapAt(at, id);
+    }
+    eng::Node* panelWithPicture(const std::string& picture) {
+        for (const auto& c : page->children())
+            if (c->localZ() == 30000 && c->lookName() == picture) return c.get();
+        return nullptr;
+    }
+    int updatesIn(int frames) {
+        const int before = comboNewNumberCount;
+        engine.runFrames(frames);
+        return comboNewNumberCount - before;
+    }
+
+    RecordingHost host;
+    NewGamePage* page = nullptr;
+};
+
+TEST_F(EndOfBattleTest, PauseStopsTheLoopAndResumeRestartsIt) {
+    start();
+    tapButton(btn_new_pause);
+    ASSERT_NE(gameNewPasue, nullptr);
+    EXPECT_EQ(gameNewPasue->localZ(), 30000);
+    EXPECT_TRUE(isGameNewPasue);
+    EXPECT_EQ(updatesIn(10), 0);
+    for (const char* t : {"MENU", "RETRY", "SOUND OFF", "RESUME"}) EXPECT_NE(buttonOf(gameNewPasue, t), nullptr) << t;
+    // A second press while paused does nothing.
+    eng::Node* panel = gameNewPasue;
+    tapButton(btn_new_pause, 41);
+    EXPECT_EQ(gameNewPasue, panel);
+    tapButton(buttonOf(gameNewPasue, "RESUME"));
+    EXPECT_FALSE(isGameNewPasue);
+    EXPECT_EQ(gameNewPasue, nullptr);
+    EXPECT_GT(updatesIn(10), 0);
+}
+
+TEST_F(EndOfBattleTest, SoundSwitchFlipsBothAndSavesEachTime) {
+    start();
+    tapButton(btn_new_pause);
+    eng::Button* sw = btn_new_sound;
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->titleText(), "SOUND OFF");
+    tapButton(sw);
+    EXPECT_EQ(sw->titleText(), "SOUND ON");
+    EXPECT_FALSE(DateSave::isPlayEffect);
+    EXPECT_FALSE(DateSave::isPlayBMG);
+    EXPECT_FALSE(engine.store().getBool("isPlayEffect", true));
+    tapButton(sw);
+    EXPECT_EQ(sw->titleText(), "SOUND OFF");
+    EXPECT_TRUE(DateSave::isPlayEffect && DateSave::isPlayBMG);
+    EXPECT_TRUE(engine.store().getBool("isPlayBMG", false));
+}
+
+TEST_F(EndOfBattleTest, RetryStopsEverySoundAndStartsTheSameMission) {
+    engine.store().setInt("nowPlayBigStageNumber", 3);
+    engine.store().setInt("nowPlayLittleMissionNumber", 4);
+    start();
+    tapButton(btn_new_pause);
+    audio().clearCalls();
+    tapButton(buttonOf(gameNewPasue, "RETRY"));
+    ASSERT_GE(audio().calls().size(), 2u);
+    EXPECT_EQ(audio().calls()[0].op, "stopAllEffects");
+    EXPECT_EQ(audio().calls()[1].op, "stopMusic");
+    EXPECT_EQ(engine.director().transition().kind, eng::TransitionKind::ShrinkOutIn);
+    engine.runFrames(41);
+    auto* next = dynamic_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, page);
+    EXPECT_EQ(needKillEnemyNumber, 3 + 3 * 4 + 5);
+}
+
+TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
+    struct Case {
+        int hero;
+        const char* picture;
+    };
+    for (const Case& c : {Case{1, "result_loose.png"}, Case{2, "result_loose_role_2.png"},
+                          Case{3, "result_loose_role_3.png"}}) {
+        if (engine.director().runningScene()) {
+            engine.store().setInt("role_choose_index", c.hero);
+            engine.director().replaceScene(NewGamePage::createNewGamePage());
+            engine.stepFrame();
+            page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+        } else {
+            start(c.hero);
+        }
+        host.clear();
+        DateSave::money = 777; // picked up in this battle, saved by the defeat
+        page->runDefeatSequence();
+        EXPECT_TRUE(isGameNewPasue);
+        EXPECT_TRUE(roleGameFighter->isBeHited);
+        EXPECT_EQ(engine.store().getInt("money", 0), 777);
+        EXPECT_EQ(host.callNames(), std::vector<std::string>{"showAdGame"});
+        eng::Node* panel = panelWithPicture(c.picture);
+        ASSERT_NE(panel, nullptr) << c.picture;
+        EXPECT_NE(buttonOf(panel, "UPGRADE"), nullptr);
+        EXPECT_NE(buttonOf(panel, "RETRY"), nullptr);
+        EXPECT_EQ(updatesIn(10), 0);
+        // The pause button does nothing after a defeat.
+        tapButton(btn_new_pause, 50);
+        EXPECT_EQ(gameNewPasue, nullptr);
+    }
+}
+
+TEST_F(EndOfBattleTest, VictoryUnlocksKeepsTheLoopAndOffersTheRatingOnlyWhenDue) {
+    struct Case {
+        int unlockedMission;
+        bool answered;
+        bool prompt;
+    };
+    const Case cases[] = {{1, false, false}, {2, false, true}, {5, false, true}, {3, true, false}};
+    for (const Case& c : cases) {
+        engine.store().setInt("unlockBigStageNumber", 1);
+        engine.store().setInt("unlockLittleMissionNumber", c.unlockedMission);
+        engine.store().setInt("nowPlayBigStageNumber", 1);
+        engine.store().setInt("nowPlayLittleMissionNumber", c.unlockedMission);
+        engine.store().setBool("isHasShowUserCare", c.answered);
+        if (engine.director().runningScene()) {
+            engine.director().replaceScene(NewGamePage::createNewGamePage());
+            engine.stepFrame();
+            page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+        } else {
+            start();
+        }
+        page->runVictorySequence();
+        SCOPED_TRACE(c.unlockedMission);
+        EXPECT_FALSE(isGameNewPasue);
+        EXPECT_GT(updatesIn(5), 0);
+        EXPECT_EQ(rateGamePageUi != nullptr, c.prompt);
+        if (rateGamePageUi) {
+            EXPECT_EQ(rateGamePageUi->localZ(), 888888);
+        }
+        eng::Node* panel = panelWithPicture("result_win.png");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(buttonOf(panel, "UPGRADE"), nullptr);
+        EXPECT_NE(buttonOf(panel, "CONTINUE"), nullptr);
+        EXPECT_EQ(engine.store().getInt("unlockLittleMissionNumber", 0), c.unlockedMission + 1);
+    }
+}
+
+TEST_F(EndOfBattleTest, RatingOkAndNo) {
+    engine.store().setInt("unlockLittleMissionNumber", 3);
+    engine.store().setInt("nowPlayLittleMissionNumber", 1);
+    start();
+    page->runVictorySequence();
+    ASSERT_NE(rateGamePageUi, nullptr);
+    rateGamePageUi->starNumber = 5;
+    host.clear();
+    page->btnGameRateOkCallback(nullptr, eng::TouchPhase::Ended, nullptr);
+    EXPECT_EQ(rateGamePageUi, nullptr);
+    EXPECT_TRUE(engine.store().getBool("isHasShowUserCare", false));
+    EXPECT_EQ(host.callNames(), std::vector<std::string>{"custermCareJni"});
+
+    // No star: answered only once the thank-you picture has faded.
+    engine.store().setBool("isHasShowUserCare", false);
+    engine.director().replaceScene(NewGamePage::createNewGamePage());
+    engine.stepFrame();
+    page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+    page->runVictorySequence();
+    ASSERT_NE(rateGamePageUi, nullptr);
+    page->btnGameRateOkCallback(nullptr, eng::TouchPhase::Ended, nullptr);
+    EXPECT_FALSE(engine.store().getBool("isHasShowUserCare", false));
+    engine.runFrames(81);
+    EXPECT_TRUE(engine.store().getBool("isHasShowUserCare", false));
+
+    // No: nothing saved, and the prompt comes back next time.
+    engine.store().setBool("isHasShowUserCare", false);
+    engine.director().replaceScene(NewGamePage::createNewGamePage());
+    engine.stepFrame();
+    page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+    page->runVictorySequence();
+    ASSERT_NE(rateGamePageUi, nullptr);
+    page->btnGameRateNoCallback(nullptr, eng::TouchPhase::Ended, nullptr);
+    EXPECT_EQ(rateGamePageUi, nullptr);
+    EXPECT_FALSE(engine.store().getBool("isHasShowUserCare", false));
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "battle_fixture.h"
+
+#include "battle/enemy_rules.h"
+#include "fighters/EnemySkill.h"
+
+namespace {
+
+class EnemyCombatTest : public BattleFixture {
+protected:
+    void SetUp() override {
+        start(1, 1);
+        clearEnemies();
+    }
+    // An enemy dx from the hero (screen), as the enemy step measures it.
+    EnemyFighter* enemyAt(int type, float dx) {
+        EnemyFighter* e = addEnemyAtHero(type);
+        const float x = hero().positionX() + dx;
+        e->enemySprite->setPositionX(x);
+        e->enemyWorldX = x + offSet_NewGame_X;
+        return e;
+    }
+    std::shared_ptr<EnemySkill> shotOnHero(int kind) {
+        auto s = std::make_shared<EnemySkill>();
+        s->init();
+        s->initEnemyAnimationSkill(hero().positionX() + offSet_NewGame_X, roleShadow->positionY() + 60,
+                                   "AttackHit.plist", "AttackHit.png", "hit00", 1, 19, kind, true, 0, 0, 1,
+                                   100, 0.03f);
+        page->addChild(s, 1631);
+        enemyNewSkillList.push_back(s);
+        return s;
+    }
+};
+
+TEST(CombatEnemyRules, ApproachOnlyBeyondReachAndNotWhileApproaching) {
+    struct Case {
+        float adx, range;
+        int state;
+        bool approach;
+    };
+    const Case cases[] = {
+        {97, 96, 0, true}, {96, 96, 0, false}, {10, 96, 0, false}, {500, 96, 11, false}, {500, 96, 1, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(startsApproach(c.adx, c.range, c.state), c.approach) << c.adx;
+    for (int type : {1, 2, 4, 9, 10, 61, 69})
+        EXPECT_TRUE(attacksOnDecision(type)) << type;
+    for (int type : {3, 0, 11, 60, 70})
+        EXPECT_FALSE(attacksOnDecision(type)) << type;
+}
+
+TEST(CombatEnemyRules, HitsOnTheHeroTakeThirtyToFiftyPercent) {
+    for (double r : {0.0, 0.25, 0.5, 0.999}) {
+        const int taken = enemyHitOnHero(100, r);
+        EXPECT_GE(taken, 30);
+        EXPECT_LE(taken, 50);
+        EXPECT_EQ(taken, static_cast<int>(50 - 20 * r));
+    }
+}
+
+TEST_F(EnemyCombatTest, DecisionsEveryTwoHundredFrames) {
+    struct Case {
+        int type;
+        float dxInRanges;
+        int clock;
+        int state;
+    };
+    const Case cases[] = {
+        {1, 1.5f, 199, 11}, {1, -1.5f, 199, 11}, {1, 1.0f, 199, 1}, {1, 0.5f, 199, 1},
+        {3, 1.0f, 199, 0},  {61, 1.0f, 199, 1},  {1, 0.5f, 150, 0}, {1, 1.5f, 399, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " at " << c.dxInRanges << " clock " << c.clock);
+        clearEnemies();
+        EnemyFighter* e = enemyAt(c.type, 0);
+        const float dx = c.dxInRanges * e->attackRange;
+        e->enemySprite->setPositionX(hero().positionX() + dx);
+        e->enemyWorldX = hero().positionX() + dx + offSet_NewGame_X;
+        e->aiFrameCount = c.clock;
+        page->updateAllEnemy();
+        EXPECT_EQ(e->aiFrameCount, c.clock + 1);
+        EXPECT_EQ(e->enemyState, c.state);
+        EXPECT_EQ(e->isFlipX, dx >= 0); // faces the hero
+    }
+}
+
+TEST_F(EnemyCombatTest, ApproachMovesTowardsTheHeroAndAttacksInReach) {
+    EnemyFighter* far = enemyAt(1, 400);
+    far->EnemyRun(0);
+    ASSERT_EQ(far->enemyState, 11);
+    far->aiFrameCount = 1;
+    const float x0 = far->enemyWorldX;
+    page->updateAllEnemy();
+    EXPECT_LT(far->enemyWorldX, x0);
+    EXPECT_GT(far->enemyWorldX, x0 - 5.01f);
+    EXPECT_EQ(far->enemyState, 11);
+
+    clearEnemies();
+    EnemyFighter* near = enemyAt(2, 50);
+    near->EnemyRun(0);
+    near->aiFrameCount = 1;
+    page->updateAllEnemy();
+    EXPECT_EQ(near->enemyState, 1);
+}
+
+TEST_F(EnemyCombatTest, BossBandsFireTheirSpecials) {
+    struct Case {
+        int type;
+        float dx;
+        int state;
+        std::size_t shots;
+    };
+    const Case cases[] = {{63, 600, 5, 1}, {63, 400, 6, 1}, {64, 400, 6, 1}, {63, 200, 11, 0},
+                          {62, 400, 5, 0}, {65, 250, 5, 0}, {65, 450, 6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " at " << c.dx);
+        clearEnemies();
+        enemyNewSkillList.clear();
+        EnemyFighter* e = enemyAt(c.type, c.dx);
+        e->EnemyRun(0);
+        e->aiFrameCount = 1;
+        page->updateAllEnemy();
+        EXPECT_EQ(e->enemyState, c.state);
+        EXPECT_EQ(enemyNewSkillList.size(), c.shots);
+    }
+}
+
+TEST_F(EnemyCombatTest, HitsOnTheHeroThroughGuardAndLocks) {
+    struct Case {
+        bool skillLock, hurt;
+        int state;
+        bool hurts;
+    };
+    const Case cases[] = {{false, false, 0, true},   {true, false, 0, false},   {false, true, 0, false},
+                          {false, false, 12, false}, {false, false, 21, false}, {false, false, 19, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skillLock << c.hurt << " state " << c.state);
+        RoleFighterObject& role = *roleGameFighter;
+        role.isSkillLock = c.skillLock;
+        role.isBeHited = c.hurt;
+        role.isMoveState = c.state;
+        life_NewRole = 1000;
+        page->doSometingWithHitHero(100);
+        if (c.hurts) {
+            EXPECT_GE(1000 - life_NewRole, 30);
+            EXPECT_LE(1000 - life_NewRole, 50);
+            EXPECT_TRUE(role.isBeHited);
+        } else {
+            EXPECT_EQ(life_NewRole, 1000);
+        }
+        role.isBeHited = false;
+        role.isSkillLock = false;
+    }
+}
+
+TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
+    struct Case {
+        int kind, heroState;
+        bool removed;
+        int lostLeast, lostMost;
+    };
+    const Case cases[] = {
+        {1, 12, true, 0, 0},    {63, 12, false, 0, 0},   {68, 12, false, 0, 0}, {1, 0, true, 70, 80},
+        {63, 0, false, 25, 35}, {64, 0, false, 95, 105}, {1, 21, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.heroState);
+        enemyNewSkillList.clear();
+        RoleFighterObject& role = *roleGameFighter;
+        role.isSkillLock = role.isBeHited = false;
+        role.isMoveState = c.heroState;
+        life_NewRole = 1000;
+        auto shot = shotOnHero(c.kind);
+        page->updateEnemySkills();
+        EXPECT_EQ(enemyNewSkillList.empty(), c.removed);
+        EXPECT_GE(1000 - life_NewRole, c.lostLeast);
+        EXPECT_LE(1000 - life_NewRole, c.lostMost);
+    }
+}
+
+TEST_F(EnemyCombatTest, AKindSixtyOneBombHurtsOnce) {
+    auto bomb = shotOnHero(61);
+    life_NewRole = 1000;
+    page->updateEnemySkills();
+    const int afterFirst = life_NewRole;
+    EXPECT_LT(afterFirst, 1000);
+    RoleFighterObject& role = *roleGameFighter;
+    role.isSkillLock = role.isBeHited = false;
+    role.isMoveState = 0;
+    page->updateEnemySkills();
+    EXPECT_EQ(life_NewRole, afterFirst);
+    EXPECT_TRUE(bomb->isHitHero);
+}
+
+} // namespace

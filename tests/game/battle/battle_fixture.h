@@ -1,0 +1,62 @@
+// A battle started as the mission map starts it, with helpers to set enemies up by hand.
+#pragma once
+
+#include "game_fixture.h"
+
+#include <engine/director.h>
+#include <engine/kv_store.h>
+#include <engine/sprite.h>
+
+#include "battle/NewGamePage.h"
+#include "battle/state.h"
+#include "battle/waves.h"
+#include "fighters/EnemyFighter.h"
+#include "fighters/RoleFighterObject.h"
+
+class BattleFixture : public GameFixture {
+protected:
+    BattleFixture() { engine.files().addSearchPath("res"); }
+
+    NewGamePage* start(int stage, int mission, int hero = 1) {
+        eng::KeyValueStore& s = engine.store();
+        s.setInt("nowPlayBigStageNumber", stage);
+        s.setInt("nowPlayLittleMissionNumber", mission);
+        s.setInt("role_choose_index", hero);
+        auto sc = NewGamePage::createNewGamePage();
+        if (engine.director().runningScene())
+            engine.director().replaceScene(sc);
+        else
+            engine.director().runWithScene(sc);
+        engine.stepFrame();
+        page = static_cast<NewGamePage*>(sc->children()[0].get());
+        return page;
+    }
+    // No enemy on the field and none due.
+    void clearEnemies() {
+        for (const auto& e : enemyNewGamePageList)
+            e->removeFromParent();
+        enemyNewGamePageList.clear();
+        hasAddEnemyNumber = needKillEnemyNumber + 1;
+    }
+    // An idle enemy of the type, its shadow on the hero's attack point.
+    EnemyFighter* addEnemyAtHero(int type, float dxFromAttackPoint = 0) {
+        auto e = std::make_shared<EnemyFighter>();
+        e->init();
+        const float x = static_cast<float>(roleSprite_X) + dxFromAttackPoint;
+        const float shadowDrop = type >= 61 ? 160.0f : 150.0f;
+        e->InitEnemyFighterFirst(x, roleShadow->positionY() + shadowDrop, "mon1/mstand_1.plist",
+                                 "mon1/mstand_1.png", "m101", 1, 30, false, type, 2, 0.05f);
+        e->enemySprite->setPosition(x, roleShadow->positionY() + shadowDrop);
+        e->enemyShadow->setPosition(x, roleShadow->positionY());
+        e->enemyWorldX = x + offSet_NewGame_X;
+        e->enemyWorldY = e->enemySprite->positionY();
+        page->addChild(e, 10);
+        enemyNewGamePageList.push_back(e);
+        return e.get();
+    }
+    eng::Node& hero() { return *roleGameFighter->roleFighterSkeletonNode; }
+    float W() const { return newGamePageVisibleSize.width; }
+    float H() const { return newGamePageVisibleSize.height; }
+
+    NewGamePage* page = nullptr;
+};

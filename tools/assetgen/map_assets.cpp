@@ -1,0 +1,216 @@
+// The mission map's pictures: the landscape and its sunlight, the six stage points, the 36
+// mission pictures (each captioned "stage-mission"), their frame, the padlocks and the
+// highlight sheet that circles the chosen mission.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "generators.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr Rgba kInk{20, 18, 28};
+constexpr Rgba kWhite{255, 255, 255};
+
+// Mission pictures are drawn at this size and shown at 0.8 of the height.
+constexpr int kMissionW = 160, kMissionH = 150;
+// The frame lies over the shown picture, unscaled.
+constexpr int kFrontW = 168, kFrontH = 128;
+constexpr int kPointSize = 130;
+
+// One colour per stage, shared by its point and its missions, so a panel matches its stage.
+constexpr Rgba kStageColours[6] = {{70, 160, 80},  {200, 150, 60}, {70, 120, 200},
+                                   {160, 80, 170}, {200, 70, 60},  {90, 90, 110}};
+
+Rgba withAlpha(Rgba c, int a) {
+    return {c.r, c.g, c.b, static_cast<std::uint8_t>(std::clamp(a, 0, 255))};
+}
+
+Rgba shade(Rgba c, double k) {
+    auto f = [k](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0, 255.0)); };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
+bool save(const Canvas& c, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    if (c.savePng(path)) return true;
+    std::fprintf(stderr, "map assets: cannot write %s\n", path.string().c_str());
+    return false;
+}
+
+// Wide enough for the widest screen the game lays out for: green land, a river, hills.
+Canvas landscape() {
+    const int w = 1400, h = 640;
+    Canvas c(w, h);
+    c.fillGradient(0, 0, w, h, {120, 190, 235}, {210, 235, 245});
+    for (int i = 0; i < 5; ++i) {
+        const int cx = 140 + i * 290, cy = 560 - (i % 2) * 30, r = 210 + (i % 3) * 40;
+        c.fillCircle(cx, cy, r, {110, 150, 110});
+    }
+    c.fillGradient(0, 300, w, h - 300, {120, 180, 90}, {80, 140, 60});
+    for (int y = 300; y < h; y += 4) {
+        const int x = w / 2 + static_cast<int>(std::lround(160 * std::sin(y / 70.0)));
+        c.fillRect(x - 26, y, 52, 4, {70, 130, 200});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const int tx = (i * 347) % w, ty = 330 + (i * 131) % 290;
+        c.fillTriangle(tx, ty - 24, tx - 12, ty, tx + 12, ty, {40, 100, 50});
+        c.fillRect(tx - 2, ty, 4, 8, {90, 60, 40});
+    }
+    return c;
+}
+
+// Laid over the whole map: faint rays from a sun above the top edge, transparent elsewhere.
+Canvas sunlight() {
+    const int w = 1400, h = 640;
+    Canvas c(w, h);
+    const int sx = w * 62 / 100, sy = -40;
+    for (int k = 0; k < 9; ++k) {
+        const double a = kPi * (0.25 + 0.5 * k / 8.0);
+        const int x1 = sx + static_cast<int>(std::lround(900 * std::cos(a - 0.04)));
+        const int y1 = sy + static_cast<int>(std::lround(900 * std::sin(a - 0.04)));
+        const int x2 = sx + static_cast<int>(std::lround(900 * std::cos(a + 0.04)));
+        const int y2 = sy + static_cast<int>(std::lround(900 * std::sin(a + 0.04)));
+        c.fillTriangle(sx, sy, x1, y1, x2, y2, {255, 240, 170, 26});
+    }
+    for (int r = 130; r >= 60; r -= 14)
+        c.fillCircle(sx, sy, r, {255, 230, 140, 30});
+    c.fillCircle(sx, sy, 70, {255, 236, 150, 230});
+    return c;
+}
+
+Canvas stagePoint(int stage) {
+    Canvas c(kPointSize, kPointSize);
+    const Rgba base = kStageColours[stage - 1];
+    const int m = kPointSize / 2;
+    c.fillCircle(m, m + 4, m - 4, withAlpha(kInk, 110));
+    c.fillCircle(m, m, m - 6, shade(base, 0.45));
+    c.fillCircle(m, m, m - 12, shade(base, 1.2));
+    c.fillCircle(m - 18, m - 22, 16, withAlpha(kWhite, 90));
+    // The number sits high: the plate under the point covers the lower part.
+    c.text(std::to_string(stage), m - 14, m - 12, 60, kWhite);
+    return c;
+}
+
+Canvas plate() {
+    Canvas c(150, 40);
+    c.fillRoundRect(0, 0, 150, 40, 12, {90, 60, 30}, {70, 45, 20});
+    c.fillRoundRect(3, 3, 144, 34, 10, {230, 190, 120}, {200, 155, 90});
+    c.text("STAGE", 75, 20, 24, kWhite);
+    return c;
+}
+
+void padlock(Canvas& c, int cx, int cy, int size, Rgba body) {
+    const int bw = size, bh = size * 3 / 4;
+    const int top = cy - bh / 2 + size / 8;
+    const int r = bw * 3 / 10, thick = std::max(3, size / 7);
+    auto at = [&](double a, bool x) {
+        return (x ? cx : top) + static_cast<int>(std::lround(r * (x ? std::cos(a) : std::sin(a))));
+    };
+    for (int k = 0; k < 16; ++k) {
+        const double a0 = kPi + kPi * k / 16, a1 = kPi + kPi * (k + 1) / 16;
+        c.line(at(a0, true), at(a0, false), at(a1, true), at(a1, false), thick, kInk);
+    }
+    c.fillRoundRect(cx - bw / 2, top, bw, bh, std::max(2, size / 8), kInk, kInk);
+    c.fillRoundRect(cx - bw / 2 + 2, top + 2, bw - 4, bh - 4, std::max(2, size / 8), shade(body, 1.2), body);
+    c.fillCircle(cx, top + bh / 2 - 2, std::max(2, size / 10), kInk);
+    c.fillRect(cx - std::max(1, size / 20), top + bh / 2, std::max(2, size / 10), bh / 4, kInk);
+}
+
+// Shown at scale 2 over a stage point: it dims the point and hangs a padlock at its upper
+// right, clear of the stage number, which stays readable.
+Canvas stageLock() {
+    Canvas c(40, 48);
+    c.fillCircle(20, 24, 19, {10, 10, 25, 110});
+    padlock(c, 31, 12, 16, {240, 190, 50});
+    return c;
+}
+
+Canvas missionPicture(int stage, int mission) {
+    Canvas c(kMissionW, kMissionH);
+    const Rgba base = kStageColours[stage - 1];
+    c.fillGradient(0, 0, kMissionW, kMissionH, shade(base, 1.4), shade(base, 0.7));
+    // A skyline that differs per mission, so neighbouring pictures are told apart at a glance.
+    for (int i = 0; i < 6; ++i) {
+        const int bw = 20 + ((i * 7 + mission * 5) % 14);
+        const int bh = 30 + ((i * 13 + mission * 11 + stage * 3) % 50);
+        c.fillRect(i * 28, kMissionH - bh, bw, bh, shade(base, 0.45));
+    }
+    const std::string caption = std::to_string(stage) + "-" + std::to_string(mission);
+    c.text(caption, kMissionW / 2, kMissionH / 2 - 6, 58, kWhite);
+    return c;
+}
+
+Canvas missionFront() {
+    Canvas c(kFrontW, kFrontH);
+    c.frameRect(0, 0, kFrontW, kFrontH, 6, {110, 72, 28});
+    c.frameRect(6, 6, kFrontW - 12, kFrontH - 12, 2, {250, 220, 140});
+    return c;
+}
+
+// A dark veil with a padlock, laid over a locked mission's frame.
+Canvas missionLock() {
+    Canvas c(kFrontW - 12, kFrontH - 12);
+    c.fillRect(0, 0, c.width(), c.height(), {10, 10, 20, 150});
+    // Low in the frame, so the "stage-mission" caption still reads through the veil.
+    padlock(c, c.width() / 2, c.height() * 80 / 100, 30, {200, 200, 210});
+    return c;
+}
+
+// The highlight, shown at 3 x 2 over the chosen mission: a bright ring with a spark running
+// around it, the spark one step further each frame.
+void highlightFrame(Canvas& c, int i) {
+    const int w = c.width(), h = c.height();
+    const int pulse = 150 + static_cast<int>(90 * std::sin(2 * kPi * i / 16.0));
+    c.frameRect(1, 1, w - 2, h - 2, 3, withAlpha({255, 230, 80}, pulse));
+    c.frameRect(4, 4, w - 8, h - 8, 1, withAlpha({255, 255, 200}, pulse / 2));
+    const double t = i / 16.0;
+    const int perimeter = 2 * (w + h);
+    int d = static_cast<int>(t * perimeter);
+    int x = 0, y = 0;
+    if (d < w)
+        x = d, y = 0;
+    else if ((d -= w) < h)
+        x = w - 1, y = d;
+    else if ((d -= h) < w)
+        x = w - 1 - d, y = h - 1;
+    else
+        x = 0, y = h - 1 - (d - w);
+    c.fillCircle(x, y, 5, {255, 255, 255, 230});
+}
+
+bool generate(const fs::path& out) {
+    bool ok = save(landscape(), out / "mission_choose_bg.png");
+    ok = save(sunlight(), out / "mission_choose_sun.png") && ok;
+    ok = save(plate(), out / "big_mission_text_bg.png") && ok;
+    ok = save(stageLock(), out / "state_lock.png") && ok;
+    ok = save(missionFront(), out / "little_mission_front.png") && ok;
+    ok = save(missionLock(), out / "little_mission_lock_front.png") && ok;
+    for (int s = 1; s <= 6; ++s) {
+        ok = save(stagePoint(s), out / ("big_mission_point_" + std::to_string(s) + ".png")) && ok;
+        for (int j = 1; j <= 6; ++j)
+            ok = save(missionPicture(s, j),
+                      out / ("little_mission" + std::to_string(s) + "_" + std::to_string(j) + ".png")) &&
+                 ok;
+    }
+    std::vector<std::string> names;
+    for (int i = 1; i <= 16; ++i)
+        names.push_back(frameName("effect_121_", i));
+    if (!writeSheet(out / "effect_121.plist", "effect_121.png", names, 60, 68, highlightFrame)) {
+        std::fprintf(stderr, "map assets: cannot write effect_121.plist\n");
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+static GeneratorRegistration reg("map assets", &generate);
