@@ -206,6 +206,8 @@ void RoleChoosePage::initRoleChoosePage() {
     roleUiVisibleSize = eng::director().visibleSize();
     roleUiorigin = eng::director().visibleOrigin();
     const float W = roleUiVisibleSize.width, H = roleUiVisibleSize.height;
+    // Labels of an earlier visit died with its scene; the left panel must not look at them.
+    label_roleName = label_roleIntro = nullptr;
     DateSave::getData();
     DataRole::getData();
     AdmobHelper::loadRewardAdsGame();

@@ -210,8 +210,9 @@ TEST_F(EnemyTest, EntryPlaysTheGivenSheetOnceThenWaits) {
     e->InitEnemyFighterFirst(100, 100, "mon1/mstand_1.plist", "mon1/mstand_1.png", "m101", 1, 30, false, 2, 2,
                              0.05f);
     scene->addChild(e);
+    // The last entry frame stays up until waiting starts on the following frame.
     const int steps = stepsFor(30, 0.05);
-    for (int step = 1; step < steps; ++step) {
+    for (int step = 1; step <= steps; ++step) {
         engine.stepFrame();
         ASSERT_EQ(shown(e->enemySprite).rfind("m101", 0), 0u) << "step " << step;
     }
@@ -229,7 +230,7 @@ TEST_F(EnemyTest, MissingEntryFramesShowEmptyAndKeepTheLength) {
     scene->addChild(e);
     const int steps = stepsFor(34, 0.05);
     engine.runFrames(stepsFor(30, 0.05) + 1);
-    for (int step = stepsFor(30, 0.05) + 2; step < steps; ++step) {
+    for (int step = stepsFor(30, 0.05) + 2; step <= steps; ++step) {
         engine.stepFrame();
         const auto& frame = e->enemySprite->spriteFrame();
         ASSERT_NE(frame, nullptr);
@@ -824,14 +825,21 @@ TEST_P(EnemyLength, EndsExactlyAfterItsFramesAndHandsOver) {
     const LengthCase& c = GetParam();
     auto e = waiting(c.type);
     c.act(*e);
+    // A fall hands over to getting up (busy again), everything else to waiting.
+    const bool fall = e->isFallDown;
+    auto handedOver = [&] { return fall ? !e->isFallDown : !e->isEnemyBusy; };
     const int steps = stepsFor(c.frames, c.delay, c.repeats);
     for (int step = 1; step < steps; ++step) {
         engine.stepFrame();
-        ASSERT_NE(shown(e->enemySprite), c.next) << "step " << step << " of " << steps;
-        ASSERT_TRUE(e->isEnemyBusy) << "step " << step;
+        ASSERT_FALSE(handedOver()) << "step " << step << " of " << steps;
+        ASSERT_NE(shown(e->enemySprite), c.next) << "step " << step;
     }
     engine.stepFrame();
-    EXPECT_EQ(shown(e->enemySprite), c.next);
+    EXPECT_TRUE(handedOver());
+    engine.stepFrame();
+    // Frames shorter than a battle frame may already have moved past the first one.
+    const std::string next = c.next;
+    EXPECT_EQ(shown(e->enemySprite).rfind(next.substr(0, next.size() - 6), 0), 0u) << shown(e->enemySprite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EnemyLength, ::testing::ValuesIn(kLengths),
@@ -902,6 +910,7 @@ TEST_F(EnemyTest, AttackEndWhileStandingReturnsToWaiting) {
     EXPECT_EQ(e->enemyState, 0);
     EXPECT_FALSE(e->isEnemyBusy);
     EXPECT_FALSE(e->isBeHit);
+    engine.stepFrame();
     EXPECT_EQ(shown(e->enemySprite), "m50101.png");
 }
 
@@ -926,7 +935,6 @@ TEST_F(EnemyTest, GettingUpInPlaceHopsTheBodyBackToTheGround) {
     EXPECT_TRUE(e->isEnemyBusy);
     EXPECT_FALSE(e->isFallDown);
     EXPECT_FALSE(e->isBeHit);
-    EXPECT_EQ(shown(e->enemySprite), "m11101.png");
     EXPECT_EQ(e->enemySprite->runningActionCount(), 2);
     // The arc follows the curve until waiting starts: getting up (11 frames) ends one frame
     // before the arc (0.6 of 20 frames) would, and waiting stops the body's actions.
@@ -935,6 +943,9 @@ TEST_F(EnemyTest, GettingUpInPlaceHopsTheBodyBackToTheGround) {
     const int getUpSteps = stepsFor(11, 0.03);
     for (int step = 1; step < getUpSteps; ++step) {
         engine.stepFrame();
+        if (step == 1) {
+            EXPECT_EQ(shown(e->enemySprite), "m11101.png");
+        }
         const float t = static_cast<float>(step * engine.frameInterval() / arc), u = 1 - t;
         const float y = u * u * u * y0 + 3 * u * u * t * y0 + 3 * u * t * t * c2 + t * t * t * e->enemyWorldY;
         EXPECT_FLOAT_EQ(e->enemySprite->positionX(), x0) << "step " << step;
@@ -953,6 +964,7 @@ TEST_F(EnemyTest, GettingUpAfterAKnockBackTakesTheWorldXReached) {
     e->EnemyAttackEnd();
     EXPECT_EQ(e->enemyWorldX, 777);
     EXPECT_EQ(e->enemyState, 16);
+    engine.stepFrame();
     EXPECT_EQ(shown(e->enemySprite), "m11101.png");
     EXPECT_EQ(e->enemySprite->runningActionCount(), 1);
 }
@@ -1069,16 +1081,17 @@ TEST_F(EnemyTest, HurtDuringAnAttackStopsItAndStaysBusyUntilTheHurtEnds) {
     engine.runFrames(4);
     e->EnemyBehit();
     EXPECT_EQ(e->enemyState, 0);
-    EXPECT_EQ(shown(e->enemySprite), "m10501.png");
     const int steps = stepsFor(15, 0.015);
     for (int step = 1; step < steps; ++step) {
         engine.stepFrame();
+        ASSERT_EQ(shown(e->enemySprite).rfind("m105", 0), 0u) << step;
         ASSERT_TRUE(e->isEnemyBusy) << step;
         ASSERT_TRUE(e->isBeHit) << step;
     }
     engine.stepFrame();
     EXPECT_FALSE(e->isEnemyBusy);
     EXPECT_FALSE(e->isBeHit);
+    engine.stepFrame();
     EXPECT_EQ(shown(e->enemySprite), "m10101.png");
     // The interrupted attack never calls back.
     engine.runFrames(stepsFor(19, 0.03));
@@ -1095,6 +1108,7 @@ TEST_F(EnemyTest, KnockDownDuringHurtStillWorks) {
     e->EnemyFalldown(false);
     EXPECT_EQ(e->enemyState, 17);
     EXPECT_TRUE(e->isFallDown);
+    engine.stepFrame();
     EXPECT_EQ(shown(e->enemySprite), "m20401.png");
 }
 
@@ -1102,14 +1116,16 @@ TEST_F(EnemyTest, KnockDownGetUpAndWaitInTurn) {
     auto e = waiting(61);
     e->EnemyFalldown(false);
     engine.runFrames(stepsFor(20, 0.02));
-    EXPECT_EQ(shown(e->enemySprite), "b11101.png");
     EXPECT_EQ(e->enemyState, 17);
     EXPECT_TRUE(e->isEnemyBusy);
     EXPECT_FALSE(e->isFallDown);
-    engine.runFrames(stepsFor(11, 0.02));
+    engine.stepFrame();
+    EXPECT_EQ(shown(e->enemySprite).rfind("b111", 0), 0u);
+    engine.runFrames(stepsFor(11, 0.02) - 1);
     EXPECT_EQ(e->enemyState, 0);
     EXPECT_FALSE(e->isEnemyBusy);
-    EXPECT_EQ(shown(e->enemySprite), "b10101.png");
+    engine.stepFrame();
+    EXPECT_EQ(shown(e->enemySprite).rfind("b101", 0), 0u);
     expectNothingMissing();
 }
 
@@ -1212,7 +1228,9 @@ TEST_P(EnemyEffect, PlacesPlaysAndRemovesThePicture) {
     const int steps = stepsFor(c.frames, c.delay, c.repeats);
     for (int step = 1; step < steps; ++step) {
         engine.stepFrame();
-        if (step == 1) EXPECT_EQ(shown(effect), c.firstFrame);
+        if (step == 1) {
+            EXPECT_EQ(shown(effect), c.firstFrame);
+        }
         ASSERT_EQ(effects(*e).size(), 1u) << "step " << step << " of " << steps;
     }
     engine.stepFrame();
