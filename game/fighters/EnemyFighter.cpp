@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -36,9 +37,9 @@ const char* keepText(const std::string& text) {
     return texts.insert(text).first->c_str();
 }
 
-std::string format(const char* fmt, int a, int b = 0) {
+std::string format(const char* fmt, int number) {
     char text[96];
-    std::snprintf(text, sizeof text, fmt, a, b);
+    std::snprintf(text, sizeof text, fmt, number);
     return text;
 }
 
