@@ -32,8 +32,12 @@ void lockedText(Canvas& c, const std::string& text, int cx, int cy, int size, Rg
 }
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kOrdinaryFrame = 96;
-constexpr int kBossFrame = 128;
+// The battle draws an enemy's shadow 150 (bosses 160) below the picture's centre: the
+// frames are tall enough for the feet to stand on it.
+constexpr int kOrdinaryFrame = 300;
+constexpr int kOrdinaryFrameWidth = 200;
+constexpr int kBossFrame = 330;
+constexpr int kBossFrameWidth = 260;
 constexpr int kOrdinaryEffect = 64;
 constexpr int kBossEffect = 96;
 // Frames written for an effect the game never shows (its last frame is 0).
@@ -55,22 +59,22 @@ Look lookOf(int index) {
         {{230, 200, 60}, {120, 80, 20}, 0.62, false, "E1"},
         {{70, 170, 70}, {30, 90, 30}, 0.66, false, "E2"},
         {{120, 120, 130}, {220, 80, 40}, 0.64, false, "E3"},
-        {{200, 120, 80}, {110, 50, 30}, 0.70, false, "E4"},
-        {{170, 90, 160}, {90, 40, 90}, 0.72, false, "E5"},
-        {{60, 120, 200}, {20, 50, 120}, 0.70, false, "E6"},
-        {{60, 120, 200}, {20, 50, 120}, 0.70, false, "E6"},
-        {{200, 60, 60}, {100, 20, 20}, 0.74, false, "E8"},
-        {{80, 200, 200}, {20, 100, 110}, 0.68, false, "E9"},
+        {{200, 120, 80}, {110, 50, 30}, 0.67, false, "E4"},
+        {{170, 90, 160}, {90, 40, 90}, 0.67, false, "E5"},
+        {{60, 120, 200}, {20, 50, 120}, 0.67, false, "E6"},
+        {{60, 120, 200}, {20, 50, 120}, 0.67, false, "E6"},
+        {{200, 60, 60}, {100, 20, 20}, 0.67, false, "E8"},
+        {{80, 200, 200}, {20, 100, 110}, 0.67, false, "E9"},
         {{0, 0, 0}, {0, 0, 0}, 0, false, ""},
-        {{150, 40, 40}, {250, 200, 60}, 0.68, true, "B1"},
-        {{60, 60, 170}, {200, 220, 255}, 0.70, true, "B2"},
-        {{40, 130, 60}, {240, 240, 120}, 0.70, true, "B3"},
-        {{130, 60, 140}, {255, 150, 240}, 0.72, true, "B4"},
-        {{190, 110, 30}, {255, 230, 150}, 0.72, true, "B5"},
-        {{50, 50, 50}, {240, 70, 70}, 0.74, true, "B6"},
-        {{30, 140, 160}, {180, 255, 255}, 0.74, true, "B7"},
-        {{160, 150, 40}, {90, 40, 20}, 0.76, true, "B8"},
-        {{110, 20, 90}, {255, 120, 40}, 0.78, true, "B9"},
+        {{150, 40, 40}, {250, 200, 60}, 0.67, true, "B1"},
+        {{60, 60, 170}, {200, 220, 255}, 0.67, true, "B2"},
+        {{40, 130, 60}, {240, 240, 120}, 0.67, true, "B3"},
+        {{130, 60, 140}, {255, 150, 240}, 0.67, true, "B4"},
+        {{190, 110, 30}, {255, 230, 150}, 0.67, true, "B5"},
+        {{50, 50, 50}, {240, 70, 70}, 0.67, true, "B6"},
+        {{30, 140, 160}, {180, 255, 255}, 0.67, true, "B7"},
+        {{160, 150, 40}, {90, 40, 20}, 0.67, true, "B8"},
+        {{110, 20, 90}, {255, 120, 40}, 0.67, true, "B9"},
     };
     return kLooks[std::clamp(index, 0, 19)];
 }
@@ -326,12 +330,13 @@ bool writeEnemySheet(const fs::path& out, const Sheet& s) {
     const bool effect = s.act == Act::Effect;
     const int size =
         effect ? (look.boss ? kBossEffect : kOrdinaryEffect) : (look.boss ? kBossFrame : kOrdinaryFrame);
+    const int width = effect ? size : (look.boss ? kBossFrameWidth : kOrdinaryFrameWidth);
     std::vector<std::string> names;
     for (int i = s.first; i <= s.last; ++i)
         names.push_back(frameName(s.prefix, i));
     const fs::path plist = out / (s.stem + ".plist");
     const int n = static_cast<int>(names.size());
-    return writeSheet(plist, fs::path(s.stem).filename().string() + ".png", names, size, size,
+    return writeSheet(plist, fs::path(s.stem).filename().string() + ".png", names, width, size,
                       [&](Canvas& c, int i) {
                           if (effect) {
                               drawEffect(c, look, i, n);
