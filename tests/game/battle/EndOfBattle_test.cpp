@@ -138,6 +138,12 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         EXPECT_NE(buttonOf(panel, "UPGRADE"), nullptr);
         EXPECT_NE(buttonOf(panel, "RETRY"), nullptr);
         EXPECT_EQ(updatesIn(10), 0);
+        // A second blow in the same frame must not lose the battle again.
+        page->JudgeGameState();
+        int panels = 0;
+        for (const auto& child : page->children()) panels += child->localZ() == 30000 ? 1 : 0;
+        EXPECT_EQ(panels, 1);
+        EXPECT_EQ(host.callNames(), std::vector<std::string>{"showAdGame"});
         // The pause button does nothing after a defeat.
         tapButton(btn_new_pause, 50);
         EXPECT_EQ(gameNewPasue, nullptr);
