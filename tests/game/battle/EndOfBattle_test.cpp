@@ -139,6 +139,7 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         EXPECT_NE(buttonOf(panel, "RETRY"), nullptr);
         EXPECT_EQ(updatesIn(10), 0);
         // A second blow in the same frame must not lose the battle again.
+        life_NewRole = 0;
         page->JudgeGameState();
         int panels = 0;
         for (const auto& child : page->children()) panels += child->localZ() == 30000 ? 1 : 0;
