@@ -16,6 +16,7 @@ namespace eng {
 class Sprite;
 }
 class BoxObject;
+class Coin;
 class EnemyFighter;
 class RoleSkill;
 
@@ -97,8 +98,12 @@ public:
     void JudgeGameState();
     void battleWon();
 
-    // Coins.
+    // Coins. z is not used.
     void dropCoins(float x, float y, int count);
+    void addCoin(float x, float y, float worldX, float worldY, int count, int z);
+    void coinCanAdd(eng::Node* node, Coin* coin);
+    void coinAddToLabel(eng::Node* node, Coin* coin);
+    void setLabelnor(eng::Node* node);
 
     const char* typeName() const override { return "NewGamePage"; }
 

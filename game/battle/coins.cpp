@@ -1,6 +1,150 @@
-// Coins in battle.
+// Coins in battle: thrown on an arc, lying until the hero walks over them, flown to the
+// counter and counted there one at a time by the frame loop.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <engine/actions.h>
+#include <engine/audio.h>
+#include <engine/engine.h>
+#include <engine/label.h>
+#include <engine/random.h>
+#include <engine/sprite.h>
+#include <engine/texture.h>
+
 #include "battle/NewGamePage.h"
+#include "battle/state.h"
+#include "fighters/RoleFighterObject.h"
+#include "profile/DateSave.h"
+#include "props/Coin.h"
+
+namespace {
+
+float rnd() {
+    return static_cast<float>(eng::random().unit());
+}
+
+void playEffect(const char* file) {
+    if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+// The coin comes back as the callback's data; a coin gone meanwhile is skipped.
+eng::ActionPtr callWithCoin(NewGamePage* page, void (NewGamePage::*method)(eng::Node*, Coin*),
+                            const std::shared_ptr<Coin>& coin) {
+    return eng::CallFuncN::create([page, method, alive = page->weak_from_this(),
+                                   weakCoin = std::weak_ptr<Coin>(coin)](eng::Node* node) {
+        auto keep = alive.lock();
+        auto c = weakCoin.lock();
+        if (keep && c) (page->*method)(node, c.get());
+    });
+}
+
+eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node*)) {
+    return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
+        if (auto keep = alive.lock()) (page->*method)(node);
+    });
+}
+
+// The counter flash's frames are not named by the usual rule: "chijinbi/0000" … "chijinbi/0011".
+std::vector<eng::SpriteFramePtr> flashFrames() {
+    eng::frames().addSpriteFramesWithFile("chijinbi.plist");
+    std::vector<eng::SpriteFramePtr> frames;
+    for (int i = 0; i < 12; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, i <= 9 ? "%s0%d" : "%s%d", "chijinbi/00", i);
+        if (eng::SpriteFramePtr frame = eng::frames().frameByName(name)) frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+} // namespace
 
 void NewGamePage::dropCoins(float x, float y, int count) {
-    (void)x, (void)y, (void)count; // the coins arrive with the Coin objects
+    addCoin(x, y, x + offSet_NewGame_X, y, count, 0);
+}
+
+void NewGamePage::addCoin(float x, float y, float worldX, float worldY, int count, int z) {
+    (void)z;
+    const float W = newGamePageVisibleSize.width;
+    const float H = newGamePageVisibleSize.height;
+    for (int i = 0; i < count; ++i) {
+        auto coin = std::make_shared<Coin>();
+        coin->init();
+        const float dx = 0.2f * W * rnd() - 0.1f * W;
+        coin->initCoin(x + dx, y - 0.18f * H, worldX + dx, worldY - 0.16f * H, "gold.plist", "gold.png",
+                       "gold_", 12, 1, true, 0.6f);
+        const float dy = 0.05f * H * rnd() - 0.025f * H;
+        eng::Sprite* picture = coin->coinSprite;
+        const float sx = picture->positionX();
+        const float sy = picture->positionY();
+        // 640 is a fixed depth, not the screen height.
+        addChild(coin, static_cast<int>(640 - sy - dy - 150));
+
+        const float tx = sx - 0.05f * W + 0.1f * W * rnd();
+        const float ty = sy + dy;
+        const eng::BezierConfig arc{{sx, sy}, {sx + (tx - sx) / 2, sy + (ty - sy) / 2 + 0.5f * H}, {tx, ty}};
+        picture->runAction(eng::Sequence::create(eng::BezierTo::create(0.2, arc),
+                                                 callWithCoin(this, &NewGamePage::coinCanAdd, coin)));
+        coinNewGameList.push_back(coin);
+        if (i % 3 == 0) playEffect("sound/gold.mp3");
+    }
+}
+
+void NewGamePage::coinCanAdd(eng::Node* node, Coin* coin) {
+    (void)node;
+    coin->isCanAdd = true;
+}
+
+void NewGamePage::coinAddToLabel(eng::Node* node, Coin* coin) {
+    (void)node;
+    coin->isAddToLabel = true;
+    auto flash = eng::Sprite::create("emptySprite.png");
+    flash->stopAllActions();
+    flash->setPosition(0.88f * newGamePageVisibleSize.width, 0.95f * newGamePageVisibleSize.height);
+    flash->setScale(2);
+    addChild(flash, 6666);
+    auto animate = eng::Animate::create(eng::Animation::create(flashFrames(), 0.05));
+    flash->runAction(eng::Sequence::create(animate, callPage(this, &NewGamePage::removeNewGoSprite)));
+}
+
+void NewGamePage::setLabelnor(eng::Node* node) {
+    node->setScale(1);
+}
+
+void NewGamePage::updateCoins() {
+    const float W = newGamePageVisibleSize.width;
+    const float H = newGamePageVisibleSize.height;
+    const eng::Node* heroNode = roleGameFighter ? roleGameFighter->roleFighterSkeletonNode : nullptr;
+    for (std::size_t i = 0; i < coinNewGameList.size(); ++i) {
+        const std::shared_ptr<Coin> coin = coinNewGameList[i];
+        eng::Sprite* picture = coin->coinSprite;
+        if (coin->isCanAdd) {
+            picture->setPositionX(coin->coinWorld_X - offSet_NewGame_X);
+            const HitRect coinBox{picture->positionX(), picture->positionY(), picture->contentSize().width,
+                                  picture->contentSize().height};
+            const HitRect heroBox{heroNode ? heroNode->positionX() : 0.0,
+                                  heroNode ? heroNode->positionY() - 80.0 : 0.0, 120, 80};
+            if (heroNode && isRectCollision(coinBox, heroBox)) {
+                picture->runAction(
+                    eng::Sequence::create(eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
+                                          callWithCoin(this, &NewGamePage::coinAddToLabel, coin)));
+                picture->removeAllChildren();
+                coin->isCanAdd = false;
+                playEffect("sound/sound_coin3.mp3");
+            }
+        }
+        if (coin->isAddToLabel) {
+            playEffect("sound/coin2.mp3");
+            DateSave::money += 1;
+            if (newGamePage_Label_MoneyTotal) {
+                newGamePage_Label_MoneyTotal->setString(std::to_string(DateSave::money));
+                newGamePage_Label_MoneyTotal->runAction(eng::Sequence::create(
+                    eng::ScaleTo::create(0.1, 1.5f), callPage(this, &NewGamePage::setLabelnor)));
+            }
+            coin->removeFromParent();
+            // Walked by index: the successor moves into this slot and waits for the next frame.
+            coinNewGameList.erase(coinNewGameList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
 }

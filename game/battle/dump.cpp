@@ -12,6 +12,8 @@
 #include "fighters/EnemySkill.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
+#include "props/BoxObject.h"
+#include "props/Coin.h"
 
 nlohmann::json battleDump() {
     nlohmann::json j;
@@ -46,6 +48,25 @@ nlohmann::json battleDump() {
     nlohmann::json boxes = nlohmann::json::array();
     for (const BoxRequest& b : requestedBoxes()) boxes.push_back({{"type", b.type}, {"x", b.x}, {"y", b.y}});
     j["requestedBoxes"] = boxes;
+    nlohmann::json coins = nlohmann::json::array();
+    for (const auto& c : coinNewGameList) {
+        const eng::Sprite* p = c->coinSprite;
+        coins.push_back({{"isCanAdd", c->isCanAdd},
+                         {"isAddToLabel", c->isAddToLabel},
+                         {"coinWorld_X", c->coinWorld_X},
+                         {"x", p ? p->positionX() : 0},
+                         {"y", p ? p->positionY() : 0}});
+    }
+    j["coins"] = coins;
+    nlohmann::json props = nlohmann::json::array();
+    for (const auto& b : boxList)
+        props.push_back({{"boxType", b->boxType},
+                         {"boxLife", b->boxLife},
+                         {"isBroken", b->isBroken},
+                         {"isBeHit", b->isBeHit},
+                         {"isPlayBroken", b->isPlayBroken},
+                         {"isCarEffect4Added", b->isCarEffect4Added}});
+    j["props"] = props;
     if (roleGameFighter) {
         const RoleFighterObject& r = *roleGameFighter;
         const eng::Node* node = r.roleFighterSkeletonNode;

@@ -17,6 +17,7 @@
 #include "fighters/EnemyFighter.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
+#include "props/BoxObject.h"
 
 namespace {
 
@@ -124,10 +125,13 @@ void NewGamePage::heroHitEnemies() {
             for (const MeleeWindow& w : meleeWindows())
                 if (within(frame, w.frames)) doSometingWithHitEnemy(1, e, damageOf(w.damage) * w.factor);
         }
-        // Props take the hero box against 100 x 70 at their picture; they arrive with BoxObject.
-        for (std::size_t i = 0; i < boxList.size(); ++i)
+        for (std::size_t i = 0; i < boxList.size(); ++i) {
+            BoxObject* box = boxList[i].get();
+            const HitRect at{box->boxSprite->positionX(), box->boxSprite->positionY(), 100, 70};
+            if (box->isBroken || !isRectCollision(hero, at)) continue;
             for (const FrameWindow& w : propWindows())
-                if (within(frame, w)) BoxHitedOrBroken(boxList[i].get());
+                if (within(frame, w)) BoxHitedOrBroken(box);
+        }
     }
 
     if (enemyNewGamePageList.empty()) return;
@@ -245,6 +249,14 @@ void NewGamePage::doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float da
 }
 
 void NewGamePage::BoxHitedOrBroken(BoxObject* box) {
-    // The prop's hit shake, life and breaking arrive with BoxObject; no prop exists before it.
-    (void)box;
+    if (box->isBeHit) return;
+    box->boxLife -= 100;
+    if (box->boxLife >= 1) {
+        box->BoxBeHit();
+        return;
+    }
+    box->boxBrokenAnimation();
+    const eng::Sprite& picture = *box->boxSprite;
+    addCoin(picture.positionX(), picture.positionY() + 80, box->boxSprite_X, box->boxSprite_Y + 80,
+            box->boxType + 16, picture.localZ());
 }

@@ -1,6 +1,8 @@
-// Enemy waves and props. The prop objects are not part of the game yet: props are
-// remembered where they were asked for so the stage set-up can be checked.
+// Enemy waves and props. Props are also remembered where they were asked for so the stage
+// set-up can be checked.
 #include "battle/waves.h"
+
+#include <string>
 
 #include <engine/actions.h>
 #include <engine/audio.h>
@@ -13,6 +15,7 @@
 #include "battle/state.h"
 #include "fighters/EnemyFighter.h"
 #include "profile/DateSave.h"
+#include "props/BoxObject.h"
 
 namespace {
 std::vector<BoxRequest> g_boxRequests;
@@ -154,7 +157,38 @@ void NewGamePage::addEnemyWaveWhenEmpty() {
 
 void NewGamePage::AddBox(int type, float x, float y) {
     g_boxRequests.push_back({type, x, y});
+    eng::logLine("battle", "addCar");
+    const int copies = type == 91 ? 3 : 1;
+    int kind = 18;
+    if ((type >= 1 && type <= 17) || type == 61) kind = type;
+    if (type == 91) kind = 1;
+    // The picture is not used by the prop; it is named for the record only.
+    const std::string picture =
+        kind == 61 ? "newrole/car1.png" : "newrole/sstand_" + std::to_string(kind) + ".png";
+    for (int c = 0; c < copies; ++c) {
+        auto box = std::make_shared<BoxObject>();
+        box->init();
+        box->initBoxObjectFirst(x, y, picture, kind);
+        box->boxLife = 600;
+        addChild(box);
+        boxList.push_back(box);
+    }
 }
 
-void NewGamePage::updateCoins() {}
-void NewGamePage::updateProps() {}
+void NewGamePage::updateProps() {
+    const float H = newGamePageVisibleSize.height;
+    for (std::size_t i = 0; i < boxList.size(); ++i) {
+        const std::shared_ptr<BoxObject> box = boxList[i];
+        eng::Sprite* picture = box->boxSprite;
+        picture->setPositionX(box->boxSprite_X - offSet_NewGame_X);
+        box->boxShadow->setPositionX(picture->positionX());
+        box->setLocalZOrder(static_cast<int>(H - picture->positionY() - 130));
+        // The breaking sequence is the picture's only action once started, so none left means done.
+        if (box->isPlayBroken && picture->runningActionCount() == 0) {
+            box->removeFromParent();
+            // Walked by index: the successor moves into this slot and waits for the next frame.
+            boxList.erase(boxList.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+

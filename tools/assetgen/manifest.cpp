@@ -122,6 +122,10 @@ const std::vector<SoundSpec>& sounds() {
         {"sound/role1/role1_special_3_1.mp3", Voice::Whoosh, 470, 0.25},
         {"sound/paodan_bom.mp3", Voice::Hit, 90, 0.5},
         {"sound/tufu_1.mp3", Voice::Whoosh, 200, 0.35},
+        // battle coins: thrown, picked up, counted
+        {"sound/gold.mp3", Voice::Chime, 1318, 0.25},
+        {"sound/sound_coin3.mp3", Voice::Chime, 1568, 0.2},
+        {"sound/coin2.mp3", Voice::Click, 2093, 0.1},
         // end of battle jingles
         {"sound/gamewin.mp3", Voice::Chime, 784, 1.2},
         {"sound/gameloose.mp3", Voice::Whoosh, 196, 1.0},
