@@ -1,5 +1,7 @@
 // Hit feedback: floating damage numbers, one-shot sparks and the combo counter.
 #include <cstdio>
+
+#include "common/FrameName.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,12 +24,6 @@ eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node
     return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
         if (auto keep = alive.lock()) (page->*method)(node);
     });
-}
-
-std::string frameName(const char* prefix, int index) {
-    char name[160];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix, index);
-    return name;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "fighters/EnemySkill.h"
 
+#include "common/FrameName.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -8,12 +10,6 @@
 #include <engine/texture.h>
 
 namespace {
-
-std::string frameName(const std::string& prefix, int index) {
-    char name[160];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
-    return name;
-}
 
 // Kinds whose one-shot animation stays on the field for three runs.
 int runsOf(int kind) {

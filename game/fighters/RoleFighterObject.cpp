@@ -1,5 +1,7 @@
 #include "fighters/RoleFighterObject.h"
 
+#include "common/FrameName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -40,13 +42,6 @@ constexpr int kEndedByAttackEnd[] = {5, 6, 7, 8, 9, 11, 21, 22, 23, 25, 26, 27};
 
 template <std::size_t N> bool inSet(const int (&set)[N], int code) {
     return std::find(std::begin(set), std::end(set), code) != std::end(set);
-}
-
-// The game's frame-name rule: two digits up to 9, the plain number from 10 on.
-std::string frameName(const char* prefix, int index) {
-    char name[128];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix, index);
-    return name;
 }
 
 std::vector<eng::SpriteFramePtr> sheetFrames(const char* plist, const char* prefix, int first, int last) {

@@ -1,5 +1,7 @@
 #include "fighters/RoleSkill.h"
 
+#include "common/FrameName.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -9,13 +11,6 @@
 #include <engine/texture.h>
 
 namespace {
-
-// The game's frame-name rule: two digits up to 9, the plain number from 10 on.
-std::string frameName(const std::string& prefix, int index) {
-    char name[160];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
-    return name;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "meta/MissionChoosePage.h"
 
+#include "common/FrameName.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -57,12 +59,6 @@ constexpr std::array<eng::Vec2, kStages> kStagePlaces = {
 
 void playEffect(const char* file) {
     if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-std::string frameName(const std::string& prefix, int index) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
-    return buffer;
 }
 
 std::shared_ptr<eng::Animate> highlightAnimation() {

@@ -1,5 +1,7 @@
 #include "props/BoxObject.h"
 
+#include "common/FrameName.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -46,11 +48,7 @@ void addOneShotEffect(eng::Node& parent, const char* json, const char* atlas, fl
 
 } // namespace
 
-std::string boxFrameName(const std::string& prefix, int index) {
-    char name[160];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
-    return name;
-}
+std::string boxFrameName(const std::string& prefix, int index) { return frameName(prefix, index); }
 
 void BoxObject::initBoxObjectFirst(float x, float y, const std::string& picture, int kind) {
     (void)picture;

@@ -1,5 +1,7 @@
 #include "props/Coin.h"
 
+#include "common/FrameName.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -8,12 +10,6 @@
 #include <engine/texture.h>
 
 namespace {
-
-std::string coinFrameName(const std::string& prefix, int index) {
-    char name[160];
-    std::snprintf(name, sizeof name, index <= 9 ? "%s0%d.png" : "%s%d.png", prefix.c_str(), index);
-    return name;
-}
 
 } // namespace
 
@@ -42,7 +38,7 @@ void Coin::initCoin(float x, float y, float worldX, float worldY, const std::str
     std::vector<eng::SpriteFramePtr> frames;
     for (int i = 1; i <= frameCount; ++i) {
         // A missing frame is reported by the cache and left out, so the rest still spins.
-        if (eng::SpriteFramePtr frame = eng::frames().frameByName(coinFrameName(prefix, i)))
+        if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
             frames.push_back(std::move(frame));
     }
     sprite->runAction(eng::RepeatForever::create(eng::Animate::create(eng::Animation::create(frames, 0.05))));
