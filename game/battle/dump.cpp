@@ -32,6 +32,11 @@ nlohmann::json battleDump() {
     j["comboNewNumber"] = comboNewNumber;
     j["comboNewNumberCount"] = comboNewNumberCount;
     j["isGameNewPasue"] = isGameNewPasue;
+    // How the battle stands, as a player would say it.
+    j["result"] = life_NewRole <= 0 && isGameNewPasue           ? "lost"
+                  : hasKillEnemyNumber >= needKillEnemyNumber   ? "won"
+                  : isGameNewPasue                              ? "paused"
+                                                                : "fighting";
     j["isNewRockerMove"] = isNewRockerMove;
     j["offSet_NewGame_X"] = offSet_NewGame_X;
     j["offSet_NewGame_Y"] = offSet_NewGame_Y;

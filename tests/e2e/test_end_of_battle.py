@@ -10,7 +10,7 @@ brawler = sys.argv[1]
 dumps, _ = run(brawler, "frames 5\ntap pasuebtn.png\ndump battle\nframes 20\ndump battle\ntap pasuebtn.png\n"
                         "dump scene\ntap RESUME\nframes 20\ndump battle\n", "--battle", "1:1:1")
 paused, still, scene, resumed = dumps
-check(paused["isGameNewPasue"] and still["comboNewNumberCount"] == paused["comboNewNumberCount"],
+check(paused["result"] == "paused" and still["comboNewNumberCount"] == paused["comboNewNumberCount"],
       "the loop stops while paused")
 check(len(find(scene, file="result_pasue.png")) == 1, "one pause panel, even after a second press")
 check(not resumed["isGameNewPasue"] and resumed["comboNewNumberCount"] > paused["comboNewNumberCount"],
@@ -20,7 +20,8 @@ check(not resumed["isGameNewPasue"] and resumed["comboNewNumberCount"] > paused[
 dumps, _ = run(brawler, "frames 3000\ndump battle\ndump scene\ndump host\nframes 50\ndump battle\n",
                "--battle", "1:1:1")
 lost, scene, host, later = dumps
-check(lost["life_NewRole"] <= 0 and lost["isGameNewPasue"], f"lost: {lost['life_NewRole']}")
+check(lost["life_NewRole"] <= 0 and lost["isGameNewPasue"] and lost["result"] == "lost",
+      f"lost: {lost['life_NewRole']}")
 check(len(find(scene, file="result_loose.png")) == 1, "one defeat panel")
 check([c["name"] for c in host["calls"]].count("showAdGame") == 1, f"one interstitial: {host}")
 check(later["comboNewNumberCount"] == lost["comboNewNumberCount"], "no frames after a defeat")
