@@ -1,5 +1,4 @@
-// Scene changes shared by several pages. Pages that are not built yet are reached
-// through a stand-in scene, so the flow can be walked end to end meanwhile.
+// Scene changes shared by several pages.
 #pragma once
 
 #include <engine/director.h>
@@ -14,16 +13,3 @@ void goToMissionChoose(eng::Transition transition);
 void startChosenMission();
 
 } // namespace SceneFlow
-
-// An empty page named after the page it stands in for.
-class StandInPage : public eng::Layer {
-public:
-    explicit StandInPage(std::string pageName) : m_pageName(std::move(pageName)) {}
-    static std::shared_ptr<eng::Scene> createScene(const std::string& pageName);
-    bool init() override;
-    const char* typeName() const override { return "StandInPage"; }
-    const std::string& pageName() const { return m_pageName; }
-
-private:
-    std::string m_pageName;
-};

@@ -7,6 +7,7 @@
 
 #include <engine/texture.h>
 
+#include "app/FirstPage.h"
 #include "app/SceneFlow.h"
 #include "fighters/RoleFighterObject.h"
 #include "host/DesktopHost.h"
@@ -405,18 +406,13 @@ TEST_F(RosterPage, StartSavesBothHoldersAndCrossFadesToTheMap) {
         EXPECT_DOUBLE_EQ(engine.director().transition().duration, 1.0);
         engine.runFrames(41);
         eng::Node* map = engine.director().runningScene()->children()[0].get();
-        const std::string type = map->typeName();
-        if (type == "StandInPage") {
-            EXPECT_EQ(static_cast<StandInPage*>(map)->pageName(), "MissionChoosePage");
-        } else {
-            EXPECT_EQ(type, "MissionChoosePage");
-        }
+        EXPECT_EQ(std::string(map->typeName()), "MissionChoosePage");
         engine.store().setInt("role_choose_index", 1);
     }
 }
 
 TEST_F(RosterPage, TheSceneFlowEdgeBuildsTheRealPage) {
-    engine.director().runWithScene(StandInPage::createScene("FirstPage"));
+    engine.director().runWithScene(FirstPage::createFirstPageScene());
     SceneFlow::goToRoleChoose(eng::Transition{eng::TransitionKind::MoveInLeft, 0.2});
     ASSERT_EQ(engine.director().runningScene()->childCount(), 1u);
     EXPECT_NE(dynamic_cast<RoleChoosePage*>(engine.director().runningScene()->children()[0].get()), nullptr);
