@@ -27,11 +27,12 @@ void BM_FrameWithBusyScene(benchmark::State& state) {
         s->setPosition(static_cast<float>(i % 900), static_cast<float>(i % 600));
         scene->addChild(s, i % 7);
         s->scheduleUpdate();
-        s->runAction(eng::RepeatForever::create(eng::Sequence::create(
-            eng::MoveBy::create(0.5, {10, 0}), eng::MoveBy::create(0.5, {-10, 0}),
-            eng::CallFunc::create([] {}))));
+        s->runAction(eng::RepeatForever::create(eng::Sequence::create(eng::MoveBy::create(0.5, {10, 0}),
+                                                                      eng::MoveBy::create(0.5, {-10, 0}),
+                                                                      eng::CallFunc::create([] {}))));
     }
-    for (auto _ : state) engine.stepFrame();
+    for (auto _ : state)
+        engine.stepFrame();
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_FrameWithBusyScene)->Arg(100)->Arg(1000);

@@ -36,7 +36,8 @@ void addGameDriverCommands(eng::ScriptDriver& driver, RecordingHost& host) {
     });
     driver.addDump("host", [&host] {
         nlohmann::json calls = nlohmann::json::array();
-        for (const HostCall& c : host.calls()) calls.push_back({{"name", c.name}, {"signature", c.signature}});
+        for (const HostCall& c : host.calls())
+            calls.push_back({{"name", c.name}, {"signature", c.signature}});
         return nlohmann::json{{"calls", calls}};
     });
     // The host reports rewards from its own thread; the reward lands at the start of

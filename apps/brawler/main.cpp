@@ -14,15 +14,15 @@
 #include <engine/sqlite_store.h>
 
 #include "app/AppDelegate.h"
+#include "battle/NewGamePage.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
 #include "host/DesktopHost.h"
 #include "host/RecordingHost.h"
-#include "options.h"
-#include "tools/HeroViewerPage.h"
-#include "battle/NewGamePage.h"
 #include "meta/MissionChoosePage.h"
 #include "meta/RoleChoosePage.h"
+#include "options.h"
+#include "tools/HeroViewerPage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
 
@@ -70,7 +70,8 @@ struct HostInstall {
 // Empty on success, else the reason.
 std::string takeScreenshot(const std::string& path) {
 #ifdef BRAWLER_HAVE_SDL
-    if (!eng::renderScreenshot(eng::Engine::current(), path)) return "cannot write the screenshot '" + path + "'";
+    if (!eng::renderScreenshot(eng::Engine::current(), path))
+        return "cannot write the screenshot '" + path + "'";
     return {};
 #else
     (void)path;
@@ -191,9 +192,9 @@ int main(int argc, char** argv) {
 
     // Window runs keep their profile and log in the user folder; headless runs keep the
     // profile in memory and write no files unless told to.
-    const std::filesystem::path userDir =
-        opt.userDir.empty() ? std::filesystem::path(eng::defaultProfilePath()).parent_path()
-                           : std::filesystem::path(opt.userDir);
+    const std::filesystem::path userDir = opt.userDir.empty()
+                                              ? std::filesystem::path(eng::defaultProfilePath()).parent_path()
+                                              : std::filesystem::path(opt.userDir);
     if (!opt.headless) {
         std::error_code ec;
         std::filesystem::create_directories(userDir, ec);

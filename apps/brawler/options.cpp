@@ -10,13 +10,15 @@ bool parseSize(const std::string& s, int& w, int& h) {
     if (x == std::string::npos) return false;
     auto [p1, e1] = std::from_chars(s.data(), s.data() + x, w);
     auto [p2, e2] = std::from_chars(s.data() + x + 1, s.data() + s.size(), h);
-    return e1 == std::errc() && e2 == std::errc() && p1 == s.data() + x && p2 == s.data() + s.size() && w > 0 &&
-           h > 0 && w <= 16384 && h <= 16384;
+    return e1 == std::errc() && e2 == std::errc() && p1 == s.data() + x && p2 == s.data() + s.size() &&
+           w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
 } // namespace
 
-const char* versionText() { return "brawler 0.1.0\n"; }
+const char* versionText() {
+    return "brawler 0.1.0\n";
+}
 
 const char* usageText() {
     return "usage: brawler [options]\n"
@@ -83,8 +85,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
         } else if (a == "--battle") {
             int st = 0, mi = 0, he = 0;
             char tail = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 || st > 6 ||
-                mi < 1 || mi > 6 || he < 1 || he > 3)
+            if (!value(v) || std::sscanf(v.c_str(), "%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 ||
+                st > 6 || mi < 1 || mi > 6 || he < 1 || he > 3)
                 return "--battle needs STAGE:MISSION:HERO, e.g. 1:1:1 (stage and mission 1-6, hero 1-3)";
             out.battleStage = st;
             out.battleMission = mi;

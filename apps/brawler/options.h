@@ -6,13 +6,13 @@
 
 struct Options {
     bool headless = false;
-    std::string script;          // headless: script file, "-" for standard input
+    std::string script; // headless: script file, "-" for standard input
     int width = 960;
     int height = 640;
     unsigned long long seed = 1;
     std::optional<std::string> profile; // store file; headless default is memory
-    std::string resourceRoot;    // folder holding "res"; default: beside the executable
-    std::string userDir;         // profile, log and screenshots; default: the user's data folder
+    std::string resourceRoot;           // folder holding "res"; default: beside the executable
+    std::string userDir;                // profile, log and screenshots; default: the user's data folder
     std::optional<std::string> logFile;
     std::optional<std::string> screenshot; // headless: written after the script ran
     bool fullscreen = false;

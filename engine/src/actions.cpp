@@ -20,7 +20,9 @@ bool g_steppingStopped = false;
 
 // --- IntervalAction
 
-IntervalAction::IntervalAction(double duration) { initWithDuration(duration); }
+IntervalAction::IntervalAction(double duration) {
+    initWithDuration(duration);
+}
 
 bool IntervalAction::initWithDuration(double duration) {
     m_duration = duration > 0 ? duration : 0;
@@ -188,7 +190,8 @@ double Sequence::duration() const {
 
 ActionPtr Sequence::clone() const {
     std::vector<ActionPtr> copies;
-    for (const auto& a : m_actions) copies.push_back(a->clone());
+    for (const auto& a : m_actions)
+        copies.push_back(a->clone());
     return std::make_shared<Sequence>(std::move(copies));
 }
 
@@ -196,7 +199,8 @@ ActionPtr Sequence::clone() const {
 
 void Spawn::startWithTarget(Node* t) {
     Action::startWithTarget(t);
-    for (auto& a : m_actions) a->startWithTarget(t);
+    for (auto& a : m_actions)
+        a->startWithTarget(t);
 }
 
 double Spawn::advance(double dt) {
@@ -230,7 +234,8 @@ double Spawn::duration() const {
 
 ActionPtr Spawn::clone() const {
     std::vector<ActionPtr> copies;
-    for (const auto& a : m_actions) copies.push_back(a->clone());
+    for (const auto& a : m_actions)
+        copies.push_back(a->clone());
     return std::make_shared<Spawn>(std::move(copies));
 }
 
@@ -372,7 +377,8 @@ void ActionManager::compact() {
     if (m_stepping) return;
     // Releasing targets can destroy nodes whose destructors call back in here.
     std::vector<Entry> dead;
-    auto it = std::stable_partition(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; });
+    auto it =
+        std::stable_partition(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; });
     dead.assign(std::make_move_iterator(it), std::make_move_iterator(m_entries.end()));
     m_entries.erase(it, m_entries.end());
 }

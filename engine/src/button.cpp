@@ -122,12 +122,16 @@ void Button::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
     q.toWorld = toWorld;
     q.opacity = opacity;
     q.color = color();
-    if (!m_enabled) q.color = {128, 128, 128};
-    else if (m_pressed && m_inside) q.color = {200, 200, 200};
+    if (!m_enabled)
+        q.color = {128, 128, 128};
+    else if (m_pressed && m_inside)
+        q.color = {200, 200, 200};
     renderer.drawQuad(q);
 }
 
-std::string Button::lookName() const { return m_image; }
+std::string Button::lookName() const {
+    return m_image;
+}
 
 void Button::describe(nlohmann::json& out) const {
     Node::describe(out);

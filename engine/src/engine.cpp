@@ -57,9 +57,13 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-bool Engine::exists() { return g_current != nullptr; }
+bool Engine::exists() {
+    return g_current != nullptr;
+}
 
-void Engine::setAudio(std::unique_ptr<Audio> audio) { m_audio = std::move(audio); }
+void Engine::setAudio(std::unique_ptr<Audio> audio) {
+    m_audio = std::move(audio);
+}
 
 void Engine::setStore(std::unique_ptr<KeyValueStore> store) {
     if (m_store) m_store->commit();
@@ -77,7 +81,8 @@ void Engine::runPostedTasks() {
         std::lock_guard lock(m_postMutex);
         tasks.swap(m_posted);
     }
-    for (auto& t : tasks) t();
+    for (auto& t : tasks)
+        t();
 }
 
 void Engine::deferRelease(std::shared_ptr<Node> node) {
@@ -103,13 +108,29 @@ void Engine::stepFrame() {
     if (m_renderer && m_director->isAnimating() && m_director->runningScene()) m_director->draw(*m_renderer);
 }
 
-Log& log() { return Engine::current().log(); }
-Random& random() { return Engine::current().random(); }
-FileSystem& files() { return Engine::current().files(); }
-TextureCache& textures() { return Engine::current().textures(); }
-SpriteFrameCache& frames() { return Engine::current().frames(); }
-Audio& audio() { return Engine::current().audio(); }
-KeyValueStore& settings() { return Engine::current().store(); }
-Director& director() { return Engine::current().director(); }
+Log& log() {
+    return Engine::current().log();
+}
+Random& random() {
+    return Engine::current().random();
+}
+FileSystem& files() {
+    return Engine::current().files();
+}
+TextureCache& textures() {
+    return Engine::current().textures();
+}
+SpriteFrameCache& frames() {
+    return Engine::current().frames();
+}
+Audio& audio() {
+    return Engine::current().audio();
+}
+KeyValueStore& settings() {
+    return Engine::current().store();
+}
+Director& director() {
+    return Engine::current().director();
+}
 
 } // namespace eng

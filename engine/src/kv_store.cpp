@@ -63,13 +63,17 @@ std::string MemoryStore::getString(std::string_view key, std::string_view fallba
     return std::string(fallback);
 }
 
-void MemoryStore::setInt(std::string_view key, int value) { put(key, StoredType::Int, std::to_string(value)); }
+void MemoryStore::setInt(std::string_view key, int value) {
+    put(key, StoredType::Int, std::to_string(value));
+}
 void MemoryStore::setBool(std::string_view key, bool value) {
     put(key, StoredType::Bool, value ? "true" : "false");
 }
 void MemoryStore::setString(std::string_view key, std::string_view value) {
     put(key, StoredType::String, std::string(value));
 }
-std::vector<StoredEntry> MemoryStore::entries() { return m_entries; }
+std::vector<StoredEntry> MemoryStore::entries() {
+    return m_entries;
+}
 
 } // namespace eng

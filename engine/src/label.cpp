@@ -9,9 +9,12 @@
 
 namespace eng {
 
-Label::Label() { m_anchor = {0.5f, 0.5f}; }
+Label::Label() {
+    m_anchor = {0.5f, 0.5f};
+}
 
-std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize) {
+std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile,
+                                            float fontSize) {
     auto l = std::make_shared<Label>();
     l->m_fontFile = fontFile;
     l->m_fontPath = Engine::current().files().fullPath(fontFile);
@@ -49,7 +52,8 @@ void Label::enableShadow(Color c, Vec2 offset) {
 void Label::measure() {
     TextMetrics m;
     bool ok = false;
-    if (!m_fontPath.empty() && Engine::exists()) ok = Engine::current().fonts().measure(m_fontPath, m_fontSize, m_text, m);
+    if (!m_fontPath.empty() && Engine::exists())
+        ok = Engine::current().fonts().measure(m_fontPath, m_fontSize, m_text, m);
     if (!ok) m = FontLibrary::approximate(m_fontSize, m_text);
     float pad = m_outline ? 2 * m_outlineWidth : 0;
     setContentSize({m.width + pad, m.height + pad});

@@ -39,8 +39,10 @@ Node::Node() : m_arrival(nextArrival()) {}
 
 Node::~Node() {
     // Children may outlive us through action references; they must not point back.
-    for (auto& c : m_children) c->m_parent = nullptr;
-    for (auto& l : m_listeners) l->m_node = nullptr;
+    for (auto& c : m_children)
+        c->m_parent = nullptr;
+    for (auto& l : m_listeners)
+        l->m_node = nullptr;
 }
 
 void Node::addChild(std::shared_ptr<Node> child) {
@@ -81,7 +83,8 @@ void Node::setLocalZOrder(int z) {
     }
     if (z == m_localZ) return;
     auto& siblings = m_parent->m_children;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
     assert(it != siblings.end());
     std::shared_ptr<Node> keep = *it;
     siblings.erase(it);
@@ -119,7 +122,8 @@ void Node::removeChildByTag(int tag) {
 }
 
 void Node::removeAllChildren() {
-    while (!m_children.empty()) detachChild(m_children.size() - 1);
+    while (!m_children.empty())
+        detachChild(m_children.size() - 1);
 }
 
 Node* Node::childByTag(int tag) const {
@@ -134,7 +138,9 @@ Node* Node::childByName(const std::string& name) const {
     return nullptr;
 }
 
-void Node::setOpacity(int o) { m_opacity = std::clamp(o, 0, 255); }
+void Node::setOpacity(int o) {
+    m_opacity = std::clamp(o, 0, 255);
+}
 
 Affine Node::nodeToParent() const {
     // parent <- translate(position) * rotate * scale * translate(-anchor in points)
@@ -153,7 +159,8 @@ Affine Node::nodeToParent() const {
 
 Affine Node::nodeToWorld() const {
     Affine t = nodeToParent();
-    for (const Node* p = m_parent; p; p = p->m_parent) t = p->nodeToParent() * t;
+    for (const Node* p = m_parent; p; p = p->m_parent)
+        t = p->nodeToParent() * t;
     return t;
 }
 
@@ -182,11 +189,17 @@ void Node::stopAction(Action* action) {
     if (action && Engine::exists()) Engine::current().actions().remove(action);
 }
 
-void Node::stopActionByTag(int tag) { Engine::current().actions().removeByTag(this, tag); }
+void Node::stopActionByTag(int tag) {
+    Engine::current().actions().removeByTag(this, tag);
+}
 
-Action* Node::actionByTag(int tag) const { return Engine::current().actions().byTag(this, tag); }
+Action* Node::actionByTag(int tag) const {
+    return Engine::current().actions().byTag(this, tag);
+}
 
-int Node::runningActionCount() const { return Engine::current().actions().countForTarget(this); }
+int Node::runningActionCount() const {
+    return Engine::current().actions().countForTarget(this);
+}
 
 // --- update
 
@@ -230,7 +243,8 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleUpdate();
     auto snapshot = m_children;
-    for (auto& c : snapshot) c->cleanup();
+    for (auto& c : snapshot)
+        c->cleanup();
 }
 
 // --- drawing and inspection
@@ -242,14 +256,18 @@ void Node::visit(Renderer& renderer, const Affine& parentToWorld, float parentOp
     // Children below z 0 are drawn first, then the node, then the rest.
     auto snapshot = m_children;
     std::size_t i = 0;
-    for (; i < snapshot.size() && snapshot[i]->m_localZ < 0; ++i) snapshot[i]->visit(renderer, toWorld, opacity);
+    for (; i < snapshot.size() && snapshot[i]->m_localZ < 0; ++i)
+        snapshot[i]->visit(renderer, toWorld, opacity);
     draw(renderer, toWorld, opacity);
-    for (; i < snapshot.size(); ++i) snapshot[i]->visit(renderer, toWorld, opacity);
+    for (; i < snapshot.size(); ++i)
+        snapshot[i]->visit(renderer, toWorld, opacity);
 }
 
 namespace {
 // Dumps are read by people and scripts: 1.2 rather than 1.2000000476837158.
-double tidy(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
+double tidy(float v) {
+    return std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+}
 } // namespace
 
 void Node::describe(nlohmann::json& out) const {

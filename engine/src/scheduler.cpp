@@ -13,8 +13,7 @@ void Scheduler::add(const std::shared_ptr<Node>& node, bool paused) {
 void Scheduler::remove(const Node* node) {
     for (auto& e : m_entries)
         if (e.key == node) e.dead = true;
-    if (!m_running)
-        std::erase_if(m_entries, [](const Entry& e) { return e.dead; });
+    if (!m_running) std::erase_if(m_entries, [](const Entry& e) { return e.dead; });
 }
 
 void Scheduler::setPaused(const Node* node, bool paused) {
@@ -39,8 +38,8 @@ void Scheduler::runUpdates(float dt) {
 }
 
 std::size_t Scheduler::size() const {
-    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-                                                  [](const Entry& e) { return !e.dead && !e.node.expired(); }));
+    return static_cast<std::size_t>(std::count_if(
+        m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead && !e.node.expired(); }));
 }
 
 } // namespace eng

@@ -9,9 +9,13 @@
 
 namespace eng {
 
-Sprite::Sprite() { m_anchor = {0.5f, 0.5f}; }
+Sprite::Sprite() {
+    m_anchor = {0.5f, 0.5f};
+}
 
-std::shared_ptr<Sprite> Sprite::create() { return std::make_shared<Sprite>(); }
+std::shared_ptr<Sprite> Sprite::create() {
+    return std::make_shared<Sprite>();
+}
 
 std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
     auto s = std::make_shared<Sprite>();
@@ -108,7 +112,8 @@ void Sprite::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
 
 void Sprite::describe(nlohmann::json& out) const {
     Node::describe(out);
-    if (m_texture && !m_frame) out["rect"] = {m_rect.origin.x, m_rect.origin.y, m_rect.size.width, m_rect.size.height};
+    if (m_texture && !m_frame)
+        out["rect"] = {m_rect.origin.x, m_rect.origin.y, m_rect.size.width, m_rect.size.height};
 }
 
 // --- Animation
@@ -128,9 +133,13 @@ Animate::Animate(std::shared_ptr<Animation> animation)
     initWithDuration(n * (m_animation ? m_animation->delay : 0) * loops);
 }
 
-double Animate::duration() const { return (m_animation && m_animation->loops < 0) ? -1 : m_duration; }
+double Animate::duration() const {
+    return (m_animation && m_animation->loops < 0) ? -1 : m_duration;
+}
 
-bool Animate::isDone() const { return (m_animation && m_animation->loops < 0) ? false : m_done; }
+bool Animate::isDone() const {
+    return (m_animation && m_animation->loops < 0) ? false : m_done;
+}
 
 void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);

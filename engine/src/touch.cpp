@@ -18,20 +18,31 @@ void collect(Node* node, std::vector<Collected>& out) {
     if (!node->visible()) return;
     const auto& children = node->children();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i) collect(children[i].get(), out);
-    for (const auto& l : node->touchListeners()) out.push_back({node->shared_from_this(), l});
-    for (; i < children.size(); ++i) collect(children[i].get(), out);
+    for (; i < children.size() && children[i]->localZ() < 0; ++i)
+        collect(children[i].get(), out);
+    for (const auto& l : node->touchListeners())
+        out.push_back({node->shared_from_this(), l});
+    for (; i < children.size(); ++i)
+        collect(children[i].get(), out);
 }
 
-bool live(const TouchListener& l) { return l.enabled() && l.node() && l.node()->isRunning() && l.node()->visibleInTree(); }
+bool live(const TouchListener& l) {
+    return l.enabled() && l.node() && l.node()->isRunning() && l.node()->visibleInTree();
+}
 
 } // namespace
 
-void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 location) { m_queue.push_back({phase, id, location}); }
+void EventDispatcher::queueTouch(TouchPhase phase, int id, Vec2 location) {
+    m_queue.push_back({phase, id, location});
+}
 
-void EventDispatcher::queueKey(const std::string& key, bool down) { m_keys.emplace_back(key, down); }
+void EventDispatcher::queueKey(const std::string& key, bool down) {
+    m_keys.emplace_back(key, down);
+}
 
-void EventDispatcher::reset() { m_down.clear(); }
+void EventDispatcher::reset() {
+    m_down.clear();
+}
 
 void EventDispatcher::deliver(Node* scene, bool blocked) {
     std::vector<Queued> queue;
@@ -39,7 +50,8 @@ void EventDispatcher::deliver(Node* scene, bool blocked) {
     std::vector<std::pair<std::string, bool>> keys;
     keys.swap(m_keys);
     if (blocked || !scene) return;
-    for (const Queued& q : queue) dispatch(scene, q);
+    for (const Queued& q : queue)
+        dispatch(scene, q);
     for (const auto& [key, down] : keys) {
         std::vector<Collected> all;
         collect(scene, all);
@@ -53,7 +65,8 @@ void EventDispatcher::dispatch(Node* scene, const Queued& q) {
     collect(scene, all);
     std::reverse(all.begin(), all.end()); // front-most first
 
-    auto found = std::find_if(m_down.begin(), m_down.end(), [&](const Down& d) { return d.touch.id == q.id; });
+    auto found =
+        std::find_if(m_down.begin(), m_down.end(), [&](const Down& d) { return d.touch.id == q.id; });
     if (q.phase == TouchPhase::Began) {
         if (found != m_down.end()) m_down.erase(found); // a lost release: start afresh
         Down d;
@@ -75,7 +88,8 @@ void EventDispatcher::dispatch(Node* scene, const Queued& q) {
         if (swallowed) return;
         for (const auto& c : all) {
             TouchListener& l = *c.listener;
-            if (l.kind() == TouchListener::Kind::AllAtOnce && live(l) && l.onTouchesBegan) l.onTouchesBegan({touch});
+            if (l.kind() == TouchListener::Kind::AllAtOnce && live(l) && l.onTouchesBegan)
+                l.onTouchesBegan({touch});
         }
         return;
     }

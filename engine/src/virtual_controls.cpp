@@ -19,9 +19,11 @@ void collectNamed(Node* node, const std::string& name, std::vector<Node*>& out) 
     if (!node->visible()) return;
     const auto& children = node->children();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i) collectNamed(children[i].get(), name, out);
+    for (; i < children.size() && children[i]->localZ() < 0; ++i)
+        collectNamed(children[i].get(), name, out);
     if (node->name() == name) out.push_back(node);
-    for (; i < children.size(); ++i) collectNamed(children[i].get(), name, out);
+    for (; i < children.size(); ++i)
+        collectNamed(children[i].get(), name, out);
 }
 
 Vec2 centreOf(const Node& n) {
@@ -94,12 +96,13 @@ void VirtualControls::release(Control control) {
     }
     if (!s.down) return;
     s.down = false;
-    Engine::current().events().queueTouch(TouchPhase::Ended, kFirstButtonTouchId + static_cast<int>(index(control)),
-                                          s.at);
+    Engine::current().events().queueTouch(TouchPhase::Ended,
+                                          kFirstButtonTouchId + static_cast<int>(index(control)), s.at);
 }
 
 void VirtualControls::releaseAll() {
-    for (std::size_t i = 0; i < m_slots.size(); ++i) release(static_cast<Control>(i));
+    for (std::size_t i = 0; i < m_slots.size(); ++i)
+        release(static_cast<Control>(i));
 }
 
 void VirtualControls::updateJoystick() {

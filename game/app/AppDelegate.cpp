@@ -17,7 +17,9 @@ AppDelegate& nativeEntry() {
     return *g_app;
 }
 
-AppDelegate* currentApp() { return g_app.get(); }
+AppDelegate* currentApp() {
+    return g_app.get();
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
     eng::Engine& engine = eng::Engine::current();
@@ -31,6 +33,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { eng::director().stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    eng::director().stopAnimation();
+}
 
-void AppDelegate::applicationWillEnterForeground() { eng::director().startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    eng::director().startAnimation();
+}

@@ -35,15 +35,16 @@ void FirstPage::initFirstPage() {
 
     auto start = eng::Button::create("btn_first.png");
     start->setPosition(0.5f * W, 0.1f * H);
-    start->setTouchHandler([this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnStartCallback(s, p, b); },
-                           start.get());
+    start->setTouchHandler(
+        [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnStartCallback(s, p, b); }, start.get());
     addChild(start, 0);
 
     auto exitButton = eng::Button::create("close.png");
     exitButton->setPosition(0.9f * W, 0.9f * H);
     exitButton->setScale(1.2f);
-    exitButton->setTouchHandler([this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
-                                exitButton.get());
+    exitButton->setTouchHandler(
+        [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
+        exitButton.get());
     addChild(exitButton, 0);
 }
 

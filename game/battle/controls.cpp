@@ -12,7 +12,9 @@
 
 namespace {
 
-void showEnergy() { blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(enegy_NewRole)); }
+void showEnergy() {
+    blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(enegy_NewRole));
+}
 
 struct BeamRow {
     const char* plist;
@@ -82,7 +84,8 @@ void NewGamePage::btnRoleSkill_1_Callback(eng::Node*, eng::TouchPhase touchPhase
     const int heroIndex = DataRole::role_choose_index;
     const BeamRow& row = beamOf(heroIndex);
     const bool right = hero->scaleX() == 1;
-    const float offset = right ? (heroIndex == 3 ? -500.0f : -630.0f) : (heroIndex == 3 ? -3700.0f : -3200.0f);
+    const float offset =
+        right ? (heroIndex == 3 ? -500.0f : -630.0f) : (heroIndex == 3 ? -3700.0f : -3200.0f);
     const int x = static_cast<int>(hero->positionX() + offset);
     const int y = static_cast<int>(hero->positionY() + 220) + row.yOffset;
     auto beam = std::make_shared<RoleSkill>();

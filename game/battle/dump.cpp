@@ -33,10 +33,10 @@ nlohmann::json battleDump() {
     j["comboNewNumberCount"] = comboNewNumberCount;
     j["isGameNewPasue"] = isGameNewPasue;
     // How the battle stands, as a player would say it.
-    j["result"] = life_NewRole <= 0 && isGameNewPasue           ? "lost"
-                  : hasKillEnemyNumber >= needKillEnemyNumber   ? "won"
-                  : isGameNewPasue                              ? "paused"
-                                                                : "fighting";
+    j["result"] = life_NewRole <= 0 && isGameNewPasue         ? "lost"
+                  : hasKillEnemyNumber >= needKillEnemyNumber ? "won"
+                  : isGameNewPasue                            ? "paused"
+                                                              : "fighting";
     j["isNewRockerMove"] = isNewRockerMove;
     j["offSet_NewGame_X"] = offSet_NewGame_X;
     j["offSet_NewGame_Y"] = offSet_NewGame_Y;
@@ -51,7 +51,8 @@ nlohmann::json battleDump() {
                   {"coinNewGameList", coinNewGameList.size()},
                   {"boxList", boxList.size()}};
     nlohmann::json boxes = nlohmann::json::array();
-    for (const BoxRequest& b : requestedBoxes()) boxes.push_back({{"type", b.type}, {"x", b.x}, {"y", b.y}});
+    for (const BoxRequest& b : requestedBoxes())
+        boxes.push_back({{"type", b.type}, {"x", b.x}, {"y", b.y}});
     j["requestedBoxes"] = boxes;
     nlohmann::json coins = nlohmann::json::array();
     for (const auto& c : coinNewGameList) {

@@ -37,8 +37,9 @@ eng::Button* addPanelButton(NewGamePage& page, eng::Sprite& panel, const char* t
     b->setTitleFontSize(32);
     b->setTitleText(title);
     b->setPosition(at);
-    b->setTouchHandler([&page, handler](eng::Node* s, eng::TouchPhase p, eng::Node* bound) { (page.*handler)(s, p, bound); },
-                       b.get());
+    b->setTouchHandler(
+        [&page, handler](eng::Node* s, eng::TouchPhase p, eng::Node* bound) { (page.*handler)(s, p, bound); },
+        b.get());
     panel.addChild(b);
     return b.get();
 }
@@ -67,7 +68,9 @@ void NewGamePage::JudgeGameState() {
     if (life_NewRole <= 0 && !isGameNewPasue) runDefeatSequence();
 }
 
-void NewGamePage::battleWon() { runVictorySequence(); }
+void NewGamePage::battleWon() {
+    runVictorySequence();
+}
 
 void NewGamePage::runDefeatSequence() {
     roleGameFighter->roleDown();
@@ -117,7 +120,8 @@ void NewGamePage::runVictorySequence() {
 
     auto panel = makePanel(*this, "result_win.png");
     const eng::Size ps = panel->contentSize();
-    addPanelButton(*this, *panel, "UPGRADE", {0.2f * ps.width, 0.2f * ps.height}, &NewGamePage::btnGameUpgradeCallback);
+    addPanelButton(*this, *panel, "UPGRADE", {0.2f * ps.width, 0.2f * ps.height},
+                   &NewGamePage::btnGameUpgradeCallback);
     addPanelButton(*this, *panel, "CONTINUE", {0.8f * ps.width, 0.2f * ps.height},
                    &NewGamePage::btnGameUpgradeCallback);
     DateSave::saveData();
@@ -130,12 +134,15 @@ void NewGamePage::btnGameNewPasueCallback(eng::Node*, eng::TouchPhase touchPhase
     panel->removeAllChildren();
     gameNewPasue = panel.get();
     const eng::Size ps = panel->contentSize();
-    addPanelButton(*this, *panel, "MENU", {0.2f * ps.width, 0.2f * ps.height}, &NewGamePage::btnGameUpgradeCallback);
-    addPanelButton(*this, *panel, "RETRY", {0.8f * ps.width, 0.2f * ps.height}, &NewGamePage::btnGameRetryCallback);
+    addPanelButton(*this, *panel, "MENU", {0.2f * ps.width, 0.2f * ps.height},
+                   &NewGamePage::btnGameUpgradeCallback);
+    addPanelButton(*this, *panel, "RETRY", {0.8f * ps.width, 0.2f * ps.height},
+                   &NewGamePage::btnGameRetryCallback);
     btn_new_sound = addPanelButton(*this, *panel, "SOUND", {0.5f * ps.width, 0.2f * ps.height},
                                    &NewGamePage::btnNewSoundCallback);
     titleSoundSwitch();
-    addPanelButton(*this, *panel, "RESUME", {0.5f * ps.width, 0.5f * ps.height}, &NewGamePage::btnNewRemuseCallback);
+    addPanelButton(*this, *panel, "RESUME", {0.5f * ps.width, 0.5f * ps.height},
+                   &NewGamePage::btnNewRemuseCallback);
     unscheduleUpdate();
     isGameNewPasue = true;
 }
@@ -192,8 +199,8 @@ void NewGamePage::btnGameRateOkCallback(eng::Node*, eng::TouchPhase touchPhase, 
     auto thanks = eng::Sprite::create("user_ui/suggest_done.png");
     thanks->setPosition(0.5f * newGamePageVisibleSize.width, 0.5f * newGamePageVisibleSize.height);
     addChild(thanks, kThanksZ);
-    thanks->runAction(eng::Sequence::create(eng::FadeOut::create(2.0),
-                                            eng::CallFuncN::create([this](eng::Node* n) { ratePageRemoveFuc(n); })));
+    thanks->runAction(eng::Sequence::create(
+        eng::FadeOut::create(2.0), eng::CallFuncN::create([this](eng::Node* n) { ratePageRemoveFuc(n); })));
     rateGamePageUi->removeFromParent();
     rateGamePageUi = nullptr;
 }

@@ -13,7 +13,9 @@
 
 namespace {
 
-eng::Node* heroNode() { return roleGameFighter->roleFighterSkeletonNode; }
+eng::Node* heroNode() {
+    return roleGameFighter->roleFighterSkeletonNode;
+}
 
 float backgroundWidth(const NewGamePage& page) {
     return page.battleBgSprite ? page.battleBgSprite->contentSize().width : 0;
@@ -84,7 +86,8 @@ void NewGamePage::update(float) {
         role.norAtkLianXu -= 1;
 
     // 3. background follows the camera
-    battleBgSprite->setPosition(backgroundWidth(*this) * 0.5f - offSet_NewGame_X, 0.5f * H - offSet_NewGame_Y);
+    battleBgSprite->setPosition(backgroundWidth(*this) * 0.5f - offSet_NewGame_X,
+                                0.5f * H - offSet_NewGame_Y);
 
     // 4. wave refill
     if (enemyNewGamePageList.empty()) addEnemyWaveWhenEmpty();

@@ -28,23 +28,22 @@ struct HeroLevels {
 HeroLevels levelsOf(int hero) {
     switch (hero) {
     case 1:
-        return {DateSave::role1_power_level,          DateSave::role1_normorAttack_level,
+        return {DateSave::role1_power_level,           DateSave::role1_normorAttack_level,
                 DateSave::role1_specialAttack_1_level, DateSave::role1_specialAttack_2_level,
                 DateSave::role1_specialAttack_3_level, DateSave::role1_specialAttack_4_level};
     case 2:
-        return {DateSave::role2_power_level,          DateSave::role2_normorAttack_level,
+        return {DateSave::role2_power_level,           DateSave::role2_normorAttack_level,
                 DateSave::role2_specialAttack_1_level, DateSave::role2_specialAttack_2_level,
                 DateSave::role2_specialAttack_3_level, DateSave::role2_specialAttack_4_level};
     default:
-        return {DateSave::role3_power_level,          DateSave::role3_normorAttack_level,
+        return {DateSave::role3_power_level,           DateSave::role3_normorAttack_level,
                 DateSave::role3_specialAttack_1_level, DateSave::role3_specialAttack_2_level,
                 DateSave::role3_specialAttack_3_level, DateSave::role3_specialAttack_4_level};
     }
 }
 
 // A level outside the table keeps the value already there.
-template <std::size_t N>
-void byLevel(int& value, int level, const int (&table)[N]) {
+template <std::size_t N> void byLevel(int& value, int level, const int (&table)[N]) {
     if (level >= 1 && level <= static_cast<int>(N)) value = table[level - 1];
 }
 
@@ -94,8 +93,8 @@ void resetBattleState() {
 
 const char* const kFont = "font/Impact.ttf";
 
-std::shared_ptr<eng::Label> hudLabel(const std::string& text, float size, eng::Node::Color colour, float outline,
-                                     eng::Vec2 anchor) {
+std::shared_ptr<eng::Label> hudLabel(const std::string& text, float size, eng::Node::Color colour,
+                                     float outline, eng::Vec2 anchor) {
     auto l = eng::Label::createWithTTF(text, kFont, size);
     l->setColor(colour);
     l->enableOutline({0, 0, 0}, outline);
@@ -157,7 +156,8 @@ void NewGamePage::buildHud() {
     pause->setName("btn_new_pause");
     pause->setPosition(0.5f * W, 0.95f * H);
     pause->setTouchHandler(
-        [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnGameNewPasueCallback(s, p, b); }, pause.get());
+        [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnGameNewPasueCallback(s, p, b); },
+        pause.get());
     btn_new_pause = pause.get();
     addChild(pause, 8201);
 
@@ -204,7 +204,9 @@ void NewGamePage::buildHud() {
     frame->addChild(energy);
 
     const int hero = DataRole::role_choose_index;
-    auto heroIcon = eng::Sprite::create(hero == 1 ? "role1_icon.png" : hero == 2 ? "role2_icon.png" : "role3_icon.png");
+    auto heroIcon = eng::Sprite::create(hero == 1   ? "role1_icon.png"
+                                        : hero == 2 ? "role2_icon.png"
+                                                    : "role3_icon.png");
     heroIcon->setPosition(0.135f * f.width, 0.5f * f.height);
     frame->addChild(heroIcon);
 }
@@ -240,7 +242,8 @@ void NewGamePage::chooseStage() {
         const float xs[3] = {180, 880, 1500};
         const float ys[3] = {200, 200, 210};
         // Stage 2's odd missions place the middle prop first.
-        const int order[3] = {stage == 2 && mission % 2 != 0 ? 1 : 0, stage == 2 && mission % 2 != 0 ? 0 : 1, 2};
+        const int order[3] = {stage == 2 && mission % 2 != 0 ? 1 : 0, stage == 2 && mission % 2 != 0 ? 0 : 1,
+                              2};
         for (int i : order)
             if (row.props[i] != 0) AddBox(row.props[i], xs[i], ys[i]);
     } else {
@@ -278,7 +281,8 @@ void NewGamePage::createActionButtons() {
         eng::Button** global;
     };
     const ButtonRow rows[] = {
-        {"btn_new_atk_normor", "atk_btn.png", 0.92f, 0.16f, &NewGamePage::btnSNormalCallback, &btn_new_atk_normor},
+        {"btn_new_atk_normor", "atk_btn.png", 0.92f, 0.16f, &NewGamePage::btnSNormalCallback,
+         &btn_new_atk_normor},
         {"btn_new_skill_qigong", "btn_skill_6.png", 0.95f, 0.5f, &NewGamePage::btnRoleSkill_1_Callback,
          &btn_new_skill_qigong},
         {"btn_new_atk_skill_2", "btn_skill_2.png", 0.77f, 0.25f, &NewGamePage::btnRoleSkill_2_Callback,
@@ -295,8 +299,9 @@ void NewGamePage::createActionButtons() {
         b->setName(r.name);
         b->setPosition(r.fx * W, r.fy * H);
         Handler h = r.handler;
-        b->setTouchHandler([this, h](eng::Node* s, eng::TouchPhase p, eng::Node* bound) { (this->*h)(s, p, bound); },
-                           b.get());
+        b->setTouchHandler(
+            [this, h](eng::Node* s, eng::TouchPhase p, eng::Node* bound) { (this->*h)(s, p, bound); },
+            b.get());
         *r.global = b.get();
         addChild(b, 6000);
     }

@@ -191,4 +191,3 @@ void NewGamePage::updateProps() {
         }
     }
 }
-

@@ -10,9 +10,7 @@
 #include <engine/engine.h>
 #include <engine/texture.h>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 RoleSkill::~RoleSkill() = default;
 

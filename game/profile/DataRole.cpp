@@ -72,7 +72,6 @@ constexpr std::size_t mapIconsAt = 36;
 static_assert(fields[gameModeAt].key == "game_mode");
 static_assert(fields[mapIconsAt - 1].key == "choose_watchAdUnlock_index");
 
-
 } // namespace
 
 void DataRole::getData() {

@@ -15,7 +15,8 @@ public:
     // Writes every saved field through the store's setters; committing is the engine's job.
     static void saveData();
     // Visits every saved field in load order (for inspection); exactly one pointer is set.
-    static void forEachField(const std::function<void(std::string_view key, const int* number, const bool* flag)>& visit);
+    static void
+    forEachField(const std::function<void(std::string_view key, const int* number, const bool* flag)>& visit);
 
     static inline bool isHasShowUserCare = false;
     static inline int role_choose_index = 1;

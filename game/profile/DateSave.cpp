@@ -65,7 +65,6 @@ constexpr std::size_t fourthSpecialCount = 3;
 static_assert(fields.size() == 41);
 static_assert(fields[fields.size() - fourthSpecialCount].key == "role1_specialAttack_4_level");
 
-
 void fillPriceTables() {
     D::role1_power_money = {100, 500, 1000, 2000, 5000};
     D::role2_power_money = {100, 500, 1000, 2000, 5000};

@@ -5,7 +5,8 @@
 
 namespace {
 
-nlohmann::json fieldsOf(void (*forEach)(const std::function<void(std::string_view, const int*, const bool*)>&)) {
+nlohmann::json
+fieldsOf(void (*forEach)(const std::function<void(std::string_view, const int*, const bool*)>&)) {
     nlohmann::json j = nlohmann::json::object();
     forEach([&j](std::string_view key, const int* number, const bool* flag) {
         if (number)

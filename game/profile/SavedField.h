@@ -15,7 +15,9 @@ struct SavedField {
     int fallback = 0;
 };
 
-constexpr SavedField intField(std::string_view key, int* field, int fallback) { return {key, field, nullptr, fallback}; }
+constexpr SavedField intField(std::string_view key, int* field, int fallback) {
+    return {key, field, nullptr, fallback};
+}
 constexpr SavedField boolField(std::string_view key, bool* field, bool fallback) {
     return {key, nullptr, field, fallback ? 1 : 0};
 }

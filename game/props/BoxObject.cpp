@@ -48,7 +48,9 @@ void addOneShotEffect(eng::Node& parent, const char* json, const char* atlas, fl
 
 } // namespace
 
-std::string boxFrameName(const std::string& prefix, int index) { return frameName(prefix, index); }
+std::string boxFrameName(const std::string& prefix, int index) {
+    return frameName(prefix, index);
+}
 
 void BoxObject::initBoxObjectFirst(float x, float y, const std::string& picture, int kind) {
     (void)picture;

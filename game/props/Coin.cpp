@@ -9,9 +9,7 @@
 #include <engine/engine.h>
 #include <engine/texture.h>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void Coin::initCoin(float x, float y, float worldX, float worldY, const std::string& plist,
                     const std::string& png, const std::string& prefix, int frameCount, int value, bool flag,

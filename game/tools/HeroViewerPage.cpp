@@ -98,7 +98,8 @@ void HeroViewerPage::showHero(int hero) {
     m_fighter = fighter.get();
     addChild(fighter, 1);
     m_animations.clear();
-    for (const auto& a : fighter->roleFighterSkeletonNode->data().animations) m_animations.push_back(a.name);
+    for (const auto& a : fighter->roleFighterSkeletonNode->data().animations)
+        m_animations.push_back(a.name);
     if (m_index >= static_cast<int>(m_animations.size())) m_index = 0;
     showAnimation(m_index);
 }
@@ -117,7 +118,9 @@ void HeroViewerPage::showAnimation(int index) {
     refreshLabel();
 }
 
-void HeroViewerPage::nextAnimation(int step) { showAnimation(m_index + step); }
+void HeroViewerPage::nextAnimation(int step) {
+    showAnimation(m_index + step);
+}
 
 void HeroViewerPage::togglePause() {
     m_paused = !m_paused;
@@ -148,7 +151,7 @@ void HeroViewerPage::refreshLabel() {
             if (a.name == animation()) range = std::to_string(a.start) + "-" + std::to_string(a.end);
     const int frame = m_fighter && m_fighter->actionTimeline ? m_fighter->actionTimeline->currentFrame() : 0;
     char text[256];
-    std::snprintf(text, sizeof text, "HERO %d   %s (%s)   FRAME %d%s", m_hero, animation().c_str(), range.c_str(),
-                  frame, m_paused ? "   PAUSED" : "");
+    std::snprintf(text, sizeof text, "HERO %d   %s (%s)   FRAME %d%s", m_hero, animation().c_str(),
+                  range.c_str(), frame, m_paused ? "   PAUSED" : "");
     m_label->setString(text);
 }

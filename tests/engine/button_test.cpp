@@ -3,8 +3,8 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
-#include <engine/image_info.h>
 #include <engine/file_system.h>
+#include <engine/image_info.h>
 #include <engine/touch.h>
 
 #include <unistd.h>
@@ -29,12 +29,13 @@ protected:
         engine.director().runWithScene(scene);
         button = eng::Button::create("b.png");
         button->setPosition(200, 100);
-        button->setTouchHandler([this](eng::Node* sender, eng::TouchPhase p, eng::Node* bound) {
-            EXPECT_EQ(sender, button.get());
-            EXPECT_EQ(bound, scene.get());
-            phases.push_back(static_cast<int>(p));
-        },
-                                scene.get());
+        button->setTouchHandler(
+            [this](eng::Node* sender, eng::TouchPhase p, eng::Node* bound) {
+                EXPECT_EQ(sender, button.get());
+                EXPECT_EQ(bound, scene.get());
+                phases.push_back(static_cast<int>(p));
+            },
+            scene.get());
         scene->addChild(button);
     }
     void touch(eng::TouchPhase p, float x, float y, int id = 1) {
@@ -62,17 +63,20 @@ TEST_F(ButtonTest, PhasesOfPressDragAndRelease) {
     using P = eng::TouchPhase;
     const std::vector<Case> cases = {
         {"tap inside", {{P::Began, {200, 100}}, {P::Ended, {201, 101}}}, {0, 2}},
-        {"press, drag off, release outside", {{P::Began, {200, 100}}, {P::Moved, {400, 100}}, {P::Ended, {400, 100}}},
+        {"press, drag off, release outside",
+         {{P::Began, {200, 100}}, {P::Moved, {400, 100}}, {P::Ended, {400, 100}}},
          {0, 1, 3}},
-        {"drag off and back, release inside", {{P::Began, {200, 100}}, {P::Moved, {400, 100}}, {P::Moved, {210, 100}},
-                                                {P::Ended, {210, 100}}}, {0, 1, 1, 2}},
+        {"drag off and back, release inside",
+         {{P::Began, {200, 100}}, {P::Moved, {400, 100}}, {P::Moved, {210, 100}}, {P::Ended, {210, 100}}},
+         {0, 1, 1, 2}},
         {"cancelled", {{P::Began, {200, 100}}, {P::Cancelled, {200, 100}}}, {0, 3}},
         {"starts outside", {{P::Began, {10, 10}}, {P::Moved, {200, 100}}, {P::Ended, {200, 100}}}, {}},
         {"edge counts as inside", {{P::Began, {150, 80}}, {P::Ended, {250, 120}}}, {0, 2}},
     };
     for (const Case& c : cases) {
         phases.clear();
-        for (const auto& [p, at] : c.steps) touch(p, at.x, at.y);
+        for (const auto& [p, at] : c.steps)
+            touch(p, at.x, at.y);
         EXPECT_EQ(phases, c.expected) << c.what;
         EXPECT_FALSE(button->isPressed()) << c.what;
     }
@@ -107,7 +111,8 @@ TEST_F(ButtonTest, FrontMostButtonSwallowsTheTouch) {
     auto front = eng::Button::create("b.png");
     front->setPosition(220, 100);
     std::vector<int> frontPhases;
-    front->setTouchHandler([&](eng::Node*, eng::TouchPhase p, eng::Node*) { frontPhases.push_back(static_cast<int>(p)); });
+    front->setTouchHandler(
+        [&](eng::Node*, eng::TouchPhase p, eng::Node*) { frontPhases.push_back(static_cast<int>(p)); });
     scene->addChild(front, 1);
     int allTouches = 0;
     auto listener = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);

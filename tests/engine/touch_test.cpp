@@ -15,7 +15,8 @@ struct Recorder {
         auto l = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
         auto rec = [this, name](const char* phase) {
             return [this, name, phase](const std::vector<eng::Touch>& ts) {
-                for (const auto& t : ts) events.push_back(name + ":" + phase + ":" + std::to_string(t.id));
+                for (const auto& t : ts)
+                    events.push_back(name + ":" + phase + ":" + std::to_string(t.id));
             };
         };
         l->onTouchesBegan = rec("began");

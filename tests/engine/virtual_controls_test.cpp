@@ -21,9 +21,8 @@ protected:
         attack = eng::Button::create("none.png");
         attack->setName("btn_new_atk_normor");
         attack->setPosition(800, 100);
-        attack->setTouchHandler([this](eng::Node*, eng::TouchPhase p, eng::Node*) {
-            phases.push_back(static_cast<int>(p));
-        });
+        attack->setTouchHandler(
+            [this](eng::Node*, eng::TouchPhase p, eng::Node*) { phases.push_back(static_cast<int>(p)); });
         scene->addChild(attack);
         knob = std::make_shared<eng::Node>();
         knob->setName("rockerThumb");
@@ -79,8 +78,8 @@ TEST_F(VirtualControlsTest, DirectionsDragOneFingerOnTheKnob) {
     controls.release(eng::Control::Right);
     controls.release(eng::Control::Up);
     engine.stepFrame();
-    EXPECT_EQ(stick, (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230", "moved 150,260",
-                                                "ended 150,160"}));
+    EXPECT_EQ(stick, (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230",
+                                               "moved 150,260", "ended 150,160"}));
 }
 
 TEST_F(VirtualControlsTest, ControlsWithoutTheirNodeDoNothing) {

@@ -36,7 +36,8 @@ std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
     std::string w;
-    while (in >> w) words.push_back(w);
+    while (in >> w)
+        words.push_back(w);
     return words;
 }
 
@@ -53,11 +54,14 @@ void collectMatches(Node* node, const std::string& name, std::vector<Node*>& out
     if (!node->visible()) return;
     const auto& children = node->children();
     std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i) collectMatches(children[i].get(), name, out);
+    for (; i < children.size() && children[i]->localZ() < 0; ++i)
+        collectMatches(children[i].get(), name, out);
     bool match = node->lookName() == name;
-    if (auto* b = dynamic_cast<Button*>(node)) match = match || (!b->titleText().empty() && b->titleText() == name);
+    if (auto* b = dynamic_cast<Button*>(node))
+        match = match || (!b->titleText().empty() && b->titleText() == name);
     if (match) out.push_back(node);
-    for (; i < children.size(); ++i) collectMatches(children[i].get(), name, out);
+    for (; i < children.size(); ++i)
+        collectMatches(children[i].get(), name, out);
 }
 
 nlohmann::json audioDump() {
@@ -101,8 +105,12 @@ ScriptDriver::ScriptDriver() {
     addDump("missing", [] { return nlohmann::json(Engine::current().files().missing()); });
 }
 
-void ScriptDriver::addDump(const std::string& what, Dump dump) { m_dumps[what] = std::move(dump); }
-void ScriptDriver::addCommand(const std::string& name, Command command) { m_commands[name] = std::move(command); }
+void ScriptDriver::addDump(const std::string& what, Dump dump) {
+    m_dumps[what] = std::move(dump);
+}
+void ScriptDriver::addCommand(const std::string& name, Command command) {
+    m_commands[name] = std::move(command);
+}
 void ScriptDriver::setLifecycle(std::function<void()> background, std::function<void()> foreground) {
     m_background = std::move(background);
     m_foreground = std::move(foreground);
@@ -112,7 +120,8 @@ nlohmann::json ScriptDriver::dumpNode(const Node& node) {
     nlohmann::json j;
     node.describe(j);
     nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : node.children()) children.push_back(dumpNode(*c));
+    for (const auto& c : node.children())
+        children.push_back(dumpNode(*c));
     j["children"] = std::move(children);
     return j;
 }
@@ -158,7 +167,8 @@ std::string ScriptDriver::execute(const std::vector<std::string>& w, std::ostrea
     if (cmd == "frames") {
         long long n = 0;
         if (w.size() != 2 || !toInt(w[1], n) || n < 0) return "usage: frames N";
-        for (long long i = 0; i < n && !e.director().hasEnded(); ++i) e.stepFrame();
+        for (long long i = 0; i < n && !e.director().hasEnded(); ++i)
+            e.stepFrame();
         return {};
     }
     if (cmd == "touch") {
@@ -168,7 +178,8 @@ std::string ScriptDriver::execute(const std::vector<std::string>& w, std::ostrea
                                                               {"cancel", TouchPhase::Cancelled}};
         long long id = 0;
         float x = 0, y = 0;
-        if (w.size() != 5 || !phases.count(w[1]) || !toInt(w[2], id) || !toFloat(w[3], x) || !toFloat(w[4], y))
+        if (w.size() != 5 || !phases.count(w[1]) || !toInt(w[2], id) || !toFloat(w[3], x) ||
+            !toFloat(w[4], y))
             return "usage: touch down|move|up|cancel ID X Y";
         e.events().queueTouch(phases.at(w[1]), static_cast<int>(id), {x, y});
         return {};
@@ -203,7 +214,8 @@ std::string ScriptDriver::execute(const std::vector<std::string>& w, std::ostrea
         auto it = m_dumps.find(w[1]);
         if (it == m_dumps.end()) {
             std::string known;
-            for (const auto& [k, v] : m_dumps) known += (known.empty() ? "" : ", ") + k;
+            for (const auto& [k, v] : m_dumps)
+                known += (known.empty() ? "" : ", ") + k;
             return "unknown dump '" + w[1] + "' (known: " + known + ")";
         }
         out << it->second().dump() << '\n';

@@ -29,11 +29,11 @@ constexpr Sint16 kStickDeadZone = 12000;
 
 bool keyControl(SDL_Keycode key, Control& out) {
     static const std::map<SDL_Keycode, Control> keys = {
-        {SDLK_UP, Control::Up},       {SDLK_w, Control::Up},         {SDLK_DOWN, Control::Down},
-        {SDLK_s, Control::Down},      {SDLK_LEFT, Control::Left},    {SDLK_a, Control::Left},
-        {SDLK_RIGHT, Control::Right}, {SDLK_d, Control::Right},      {SDLK_j, Control::Attack},
-        {SDLK_u, Control::Skill1},    {SDLK_i, Control::Skill2},     {SDLK_o, Control::Skill3},
-        {SDLK_p, Control::Skill4},    {SDLK_k, Control::Guard},      {SDLK_l, Control::Charge},
+        {SDLK_UP, Control::Up},        {SDLK_w, Control::Up},      {SDLK_DOWN, Control::Down},
+        {SDLK_s, Control::Down},       {SDLK_LEFT, Control::Left}, {SDLK_a, Control::Left},
+        {SDLK_RIGHT, Control::Right},  {SDLK_d, Control::Right},   {SDLK_j, Control::Attack},
+        {SDLK_u, Control::Skill1},     {SDLK_i, Control::Skill2},  {SDLK_o, Control::Skill3},
+        {SDLK_p, Control::Skill4},     {SDLK_k, Control::Guard},   {SDLK_l, Control::Charge},
         {SDLK_ESCAPE, Control::Pause},
     };
     auto it = keys.find(key);
@@ -44,12 +44,17 @@ bool keyControl(SDL_Keycode key, Control& out) {
 
 bool buttonControl(Uint8 button, Control& out) {
     static const std::map<Uint8, Control> buttons = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Up},      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Down},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
-        {SDL_CONTROLLER_BUTTON_A, Control::Attack},        {SDL_CONTROLLER_BUTTON_X, Control::Skill1},
-        {SDL_CONTROLLER_BUTTON_Y, Control::Skill2},        {SDL_CONTROLLER_BUTTON_B, Control::Skill3},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
+        {SDL_CONTROLLER_BUTTON_A, Control::Attack},
+        {SDL_CONTROLLER_BUTTON_X, Control::Skill1},
+        {SDL_CONTROLLER_BUTTON_Y, Control::Skill2},
+        {SDL_CONTROLLER_BUTTON_B, Control::Skill3},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Control::Skill4},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Control::Guard}, {SDL_CONTROLLER_BUTTON_START, Control::Pause},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Control::Guard},
+        {SDL_CONTROLLER_BUTTON_START, Control::Pause},
     };
     auto it = buttons.find(button);
     if (it == buttons.end()) return false;
@@ -61,10 +66,12 @@ class WindowRun {
 public:
     WindowRun(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks, SDL_Window* window,
               SDL_Renderer* renderer)
-        : m_engine(engine), m_options(options), m_callbacks(callbacks), m_window(window), m_renderer(renderer) {}
+        : m_engine(engine), m_options(options), m_callbacks(callbacks), m_window(window),
+          m_renderer(renderer) {}
 
     ~WindowRun() {
-        for (auto& [id, pad] : m_pads) SDL_GameControllerClose(pad);
+        for (auto& [id, pad] : m_pads)
+            SDL_GameControllerClose(pad);
     }
 
     void run() {

@@ -11,13 +11,13 @@ namespace eng {
 class Engine;
 
 struct SdlRunOptions {
-    int width = 960;  // window size in pixels at start
+    int width = 960; // window size in pixels at start
     int height = 640;
     std::string title = "brawler";
     bool fullscreen = false;
-    bool mute = false;       // no sound device is opened
-    std::string userDir;     // F12 screenshots go here; may hold gamecontrollerdb.txt
-    std::string dataDir;     // may hold gamecontrollerdb.txt
+    bool mute = false;   // no sound device is opened
+    std::string userDir; // F12 screenshots go here; may hold gamecontrollerdb.txt
+    std::string dataDir; // may hold gamecontrollerdb.txt
 };
 
 struct SdlCallbacks {

@@ -144,7 +144,9 @@ struct FadeIn {
 class RotateBy : public IntervalAction {
 public:
     RotateBy(double duration, float degrees) : IntervalAction(duration), m_by(degrees) {}
-    static std::shared_ptr<RotateBy> create(double d, float deg) { return std::make_shared<RotateBy>(d, deg); }
+    static std::shared_ptr<RotateBy> create(double d, float deg) {
+        return std::make_shared<RotateBy>(d, deg);
+    }
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_by); }
@@ -164,7 +166,9 @@ struct BezierConfig {
 class BezierBy : public IntervalAction {
 public:
     BezierBy(double duration, BezierConfig c) : IntervalAction(duration), m_config(c) {}
-    static std::shared_ptr<BezierBy> create(double d, BezierConfig c) { return std::make_shared<BezierBy>(d, c); }
+    static std::shared_ptr<BezierBy> create(double d, BezierConfig c) {
+        return std::make_shared<BezierBy>(d, c);
+    }
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_config); }
@@ -178,7 +182,9 @@ protected:
 class BezierTo : public BezierBy {
 public:
     BezierTo(double duration, BezierConfig c) : BezierBy(duration, c), m_absolute(c) {}
-    static std::shared_ptr<BezierTo> create(double d, BezierConfig c) { return std::make_shared<BezierTo>(d, c); }
+    static std::shared_ptr<BezierTo> create(double d, BezierConfig c) {
+        return std::make_shared<BezierTo>(d, c);
+    }
     void startWithTarget(Node* t) override;
     ActionPtr clone() const override { return create(m_duration, m_absolute); }
 
@@ -212,8 +218,7 @@ public:
 class Sequence : public Action {
 public:
     explicit Sequence(std::vector<ActionPtr> actions) : m_actions(std::move(actions)) {}
-    template <class... A>
-    static std::shared_ptr<Sequence> create(A... actions) {
+    template <class... A> static std::shared_ptr<Sequence> create(A... actions) {
         return std::make_shared<Sequence>(std::vector<ActionPtr>{ActionPtr(std::move(actions))...});
     }
     void startWithTarget(Node* t) override;
@@ -232,8 +237,7 @@ private:
 class Spawn : public Action {
 public:
     explicit Spawn(std::vector<ActionPtr> actions) : m_actions(std::move(actions)) {}
-    template <class... A>
-    static std::shared_ptr<Spawn> create(A... actions) {
+    template <class... A> static std::shared_ptr<Spawn> create(A... actions) {
         return std::make_shared<Spawn>(std::vector<ActionPtr>{ActionPtr(std::move(actions))...});
     }
     void startWithTarget(Node* t) override;
@@ -250,7 +254,9 @@ private:
 class Repeat : public Action {
 public:
     Repeat(ActionPtr action, int times) : m_prototype(std::move(action)), m_times(times) {}
-    static std::shared_ptr<Repeat> create(ActionPtr a, int times) { return std::make_shared<Repeat>(a, times); }
+    static std::shared_ptr<Repeat> create(ActionPtr a, int times) {
+        return std::make_shared<Repeat>(a, times);
+    }
     void startWithTarget(Node* t) override;
     double advance(double dt) override;
     bool isDone() const override { return m_times >= 0 && m_count >= m_times; }
@@ -272,7 +278,9 @@ struct RepeatForever {
 class CallFunc : public InstantAction {
 public:
     explicit CallFunc(std::function<void()> fn) : m_fn(std::move(fn)) {}
-    static std::shared_ptr<CallFunc> create(std::function<void()> fn) { return std::make_shared<CallFunc>(fn); }
+    static std::shared_ptr<CallFunc> create(std::function<void()> fn) {
+        return std::make_shared<CallFunc>(fn);
+    }
     void execute() override {
         if (m_fn) m_fn();
     }

@@ -20,8 +20,8 @@ public:
     virtual float backgroundMusicVolume() const = 0;
     virtual bool isBackgroundMusicPlaying() const = 0;
 
-    virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                                float gain = 1.0f) = 0;
+    virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
+                                float pan = 0.0f, float gain = 1.0f) = 0;
     virtual void stopEffect(unsigned id) = 0;
     virtual void stopAllEffects() = 0;
     virtual void pauseAll() {}

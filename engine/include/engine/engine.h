@@ -40,10 +40,10 @@ class SpriteFrameCache;
 class TextureCache;
 
 struct EngineOptions {
-    Size frameSize{960, 640};      // the window or screen in pixels
-    Size designSize{960, 640};     // fixed-height policy: height always fills, width follows
+    Size frameSize{960, 640};  // the window or screen in pixels
+    Size designSize{960, 640}; // fixed-height policy: height always fills, width follows
     std::uint64_t seed = 1;
-    bool echoLog = false;          // copy log lines to stderr
+    bool echoLog = false; // copy log lines to stderr
 };
 
 class Engine {
@@ -59,7 +59,8 @@ public:
     // One frame as listed at the top of this header.
     void stepFrame();
     void runFrames(int n) {
-        for (int i = 0; i < n; ++i) stepFrame();
+        for (int i = 0; i < n; ++i)
+            stepFrame();
     }
     // Frames stepped since start-up (only frames with the clock running count).
     std::int64_t frameNumber() const { return m_frameNumber; }
@@ -120,7 +121,9 @@ private:
 };
 
 // Accessors to the current engine's services.
-inline Engine& engine() { return Engine::current(); }
+inline Engine& engine() {
+    return Engine::current();
+}
 Log& log();
 Random& random();
 FileSystem& files();

@@ -14,7 +14,8 @@ enum class TextAlign { Left = 0, Center = 1, Right = 2 };
 class Label : public Node {
 public:
     Label();
-    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize);
+    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile,
+                                                float fontSize);
 
     void setString(const std::string& text);
     const std::string& string() const { return m_text; }

@@ -37,8 +37,7 @@ public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    template <class T = Node, class... Args>
-    static std::shared_ptr<T> make(Args&&... args) {
+    template <class T = Node, class... Args> static std::shared_ptr<T> make(Args&&... args) {
         return std::make_shared<T>(std::forward<Args>(args)...);
     }
 
@@ -178,8 +177,7 @@ private:
 };
 
 // A weak handle to a node: answers "gone" once the node is destroyed.
-template <class T = Node>
-class NodeRef {
+template <class T = Node> class NodeRef {
 public:
     NodeRef() = default;
     NodeRef(const std::shared_ptr<T>& p) : m_ref(p) {}

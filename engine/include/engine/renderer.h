@@ -14,21 +14,21 @@ class Texture;
 
 struct QuadDraw {
     const Texture* texture = nullptr;
-    Rect source;           // pixels in the texture (y down, as image rows are stored)
+    Rect source;                // pixels in the texture (y down, as image rows are stored)
     bool sourceRotated = false; // the sheet stores the picture turned 90 degrees clockwise
-    Affine toWorld;        // maps the quad's local box (0,0)-(size) to world points (flip included)
-    Size size;             // local box size in points
-    float opacity = 1;     // 0..1
+    Affine toWorld;             // maps the quad's local box (0,0)-(size) to world points (flip included)
+    Size size;                  // local box size in points
+    float opacity = 1;          // 0..1
     Node::Color color;
 };
 
 struct TextDraw {
-    std::string font;      // resolved font file, empty when missing
+    std::string font; // resolved font file, empty when missing
     float fontSize = 12;
     std::string text;
     Affine toWorld;
     Size size;
-    int align = 0;         // 0 left, 1 centre, 2 right
+    int align = 0; // 0 left, 1 centre, 2 right
     float opacity = 1;
     Node::Color color;
     bool outline = false;

@@ -38,12 +38,12 @@ struct BoneKey {
 
 struct BoneData {
     std::string name;
-    std::string parent;   // empty: child of the skeleton node
-    Vec2 position;        // set-up pose, in the parent's space
+    std::string parent; // empty: child of the skeleton node
+    Vec2 position;      // set-up pose, in the parent's space
     float rotation = 0;
     Vec2 scale{1, 1};
     int z = 0;
-    std::string skin;     // default skin picture (file name), may be empty
+    std::string skin; // default skin picture (file name), may be empty
     Vec2 skinAnchor{0.5f, 0.5f};
     std::vector<BoneKey> keys; // sorted by frame; empty: the bone holds its set-up pose
 };
@@ -56,7 +56,7 @@ struct TimelineAnimationData {
 
 struct SkeletonFileData {
     int version = 1;
-    int duration = 0; // last frame of the timeline
+    int duration = 0;            // last frame of the timeline
     std::vector<BoneData> bones; // parents before children
     std::vector<TimelineAnimationData> animations;
 };

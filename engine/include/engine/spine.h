@@ -23,9 +23,9 @@ namespace eng {
 
 struct SpineAtlasRegion {
     std::string name;
-    std::string page;  // picture file of the page, relative to the atlas
-    Rect bounds;       // in the page, pixels, origin top-left; size as drawn (unrotated)
-    Vec2 offset;       // of the trimmed picture inside the original
+    std::string page; // picture file of the page, relative to the atlas
+    Rect bounds;      // in the page, pixels, origin top-left; size as drawn (unrotated)
+    Vec2 offset;      // of the trimmed picture inside the original
     Size original;
     bool rotated = false;
 };
@@ -46,8 +46,8 @@ std::vector<std::string> spineAnimationNames(const SpineSkeletonData& data);
 
 class SkeletonAnimation : public Node {
 public:
-    static std::shared_ptr<SkeletonAnimation> createWithJsonFile(const std::string& json, const std::string& atlas,
-                                                                 float scale = 1.0f);
+    static std::shared_ptr<SkeletonAnimation>
+    createWithJsonFile(const std::string& json, const std::string& atlas, float scale = 1.0f);
     // Track 0 only. An unknown name is logged and leaves the node in its set-up pose.
     void setAnimation(int track, const std::string& name, bool loop);
     const std::string& currentAnimation() const { return m_animation; }

@@ -43,7 +43,7 @@ public:
 private:
     TexturePtr m_texture;
     SpriteFramePtr m_frame;
-    Rect m_rect;          // in the texture, origin top-left
+    Rect m_rect; // in the texture, origin top-left
     std::string m_shownName;
 };
 
@@ -63,7 +63,9 @@ struct Animation {
 class Animate : public IntervalAction {
 public:
     explicit Animate(std::shared_ptr<Animation> animation);
-    static std::shared_ptr<Animate> create(std::shared_ptr<Animation> a) { return std::make_shared<Animate>(a); }
+    static std::shared_ptr<Animate> create(std::shared_ptr<Animation> a) {
+        return std::make_shared<Animate>(a);
+    }
     void startWithTarget(Node* target) override;
     double advance(double dt) override;
     void update(float t) override;

@@ -14,7 +14,8 @@ namespace eng {
 
 class Texture {
 public:
-    Texture(std::string name, std::string path, Size size) : m_name(std::move(name)), m_path(std::move(path)), m_size(size) {}
+    Texture(std::string name, std::string path, Size size)
+        : m_name(std::move(name)), m_path(std::move(path)), m_size(size) {}
     const std::string& name() const { return m_name; } // as asked for
     const std::string& path() const { return m_path; } // resolved file, empty for a placeholder
     Size size() const { return m_size; }
@@ -49,10 +50,10 @@ private:
 struct SpriteFrame {
     std::string name;
     TexturePtr texture;
-    Rect rect;            // in the texture, pixels, origin top-left as packers write it
+    Rect rect; // in the texture, pixels, origin top-left as packers write it
     bool rotated = false;
     Vec2 offset;
-    Size originalSize;    // the untrimmed picture's size: the sprite's content size
+    Size originalSize; // the untrimmed picture's size: the sprite's content size
 
     // A frame from a picture file and a rectangle of it.
     static std::shared_ptr<SpriteFrame> create(const std::string& file, Rect rect);

@@ -16,7 +16,21 @@ namespace eng {
 
 class Node;
 
-enum class Control { Up, Down, Left, Right, Attack, Skill1, Skill2, Skill3, Skill4, Guard, Charge, Pause, Count };
+enum class Control {
+    Up,
+    Down,
+    Left,
+    Right,
+    Attack,
+    Skill1,
+    Skill2,
+    Skill3,
+    Skill4,
+    Guard,
+    Charge,
+    Pause,
+    Count
+};
 
 class VirtualControls {
 public:

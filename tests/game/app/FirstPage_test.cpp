@@ -49,7 +49,8 @@ TEST_P(FirstPageLayout, ChildrenFollowTheVisibleWidth) {
     EXPECT_EQ(exitButton->imageName(), "close.png");
     EXPECT_EQ(exitButton->position(), (eng::Vec2{0.9f * W, 0.9f * H}));
     EXPECT_FLOAT_EQ(exitButton->scale(), 1.2f);
-    for (const auto& child : c) EXPECT_EQ(child->localZ(), 0);
+    for (const auto& child : c)
+        EXPECT_EQ(child->localZ(), 0);
     EXPECT_TRUE(engine.files().missing().empty());
     EXPECT_TRUE(audio().calls().empty()); // the title page has no music
 }

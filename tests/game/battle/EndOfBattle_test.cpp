@@ -40,7 +40,8 @@ protected:
     }
     void tapButton(eng::Button* b, int id = 40) {
         ASSERT_NE(b, nullptr);
-        const eng::Vec2 at = b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2});
+        const eng::Vec2 at =
+            b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2});
         tapAt(at, id);
     }
     eng::Node* panelWithPicture(const std::string& picture) {
@@ -65,7 +66,8 @@ TEST_F(EndOfBattleTest, PauseStopsTheLoopAndResumeRestartsIt) {
     EXPECT_EQ(gameNewPasue->localZ(), 30000);
     EXPECT_TRUE(isGameNewPasue);
     EXPECT_EQ(updatesIn(10), 0);
-    for (const char* t : {"MENU", "RETRY", "SOUND OFF", "RESUME"}) EXPECT_NE(buttonOf(gameNewPasue, t), nullptr) << t;
+    for (const char* t : {"MENU", "RETRY", "SOUND OFF", "RESUME"})
+        EXPECT_NE(buttonOf(gameNewPasue, t), nullptr) << t;
     // A second press while paused does nothing.
     eng::Node* panel = gameNewPasue;
     tapButton(btn_new_pause, 41);
@@ -142,7 +144,8 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         life_NewRole = 0;
         page->JudgeGameState();
         int panels = 0;
-        for (const auto& child : page->children()) panels += child->localZ() == 30000 ? 1 : 0;
+        for (const auto& child : page->children())
+            panels += child->localZ() == 30000 ? 1 : 0;
         EXPECT_EQ(panels, 1);
         EXPECT_EQ(host.callNames(), std::vector<std::string>{"showAdGame"});
         // The pause button does nothing after a defeat.

@@ -20,7 +20,9 @@ namespace {
 
 class BattleTest : public GameFixture {
 protected:
-    explicit BattleTest(eng::Size frame = {960, 640}) : GameFixture(frame) { engine.files().addSearchPath("res"); }
+    explicit BattleTest(eng::Size frame = {960, 640}) : GameFixture(frame) {
+        engine.files().addSearchPath("res");
+    }
 
     // Builds the battle as the map would start it: the choice is in the store first.
     NewGamePage* start(int stage, int mission, int hero, bool music = true) {
@@ -41,7 +43,8 @@ protected:
     eng::Node& hero() { return *roleGameFighter->roleFighterSkeletonNode; }
     // An empty field with no enemy still due, for tests of the hero alone.
     void clearEnemies() {
-        for (const auto& e : enemyNewGamePageList) e->removeFromParent();
+        for (const auto& e : enemyNewGamePageList)
+            e->removeFromParent();
         enemyNewGamePageList.clear();
         hasAddEnemyNumber = needKillEnemyNumber + 1;
     }
@@ -49,8 +52,8 @@ protected:
     float H() const { return newGamePageVisibleSize.height; }
     eng::Vec2 knob() const { return rocker_NewGamePage_Move->centerPoint; }
     void pressButton(eng::Button* b, eng::TouchPhase phase, int id = 5) {
-        engine.events().queueTouch(phase, id, b->convertToWorldSpace({b->contentSize().width / 2,
-                                                                      b->contentSize().height / 2}));
+        engine.events().queueTouch(
+            phase, id, b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2}));
         engine.stepFrame();
     }
 };
@@ -120,14 +123,16 @@ TEST_F(BattleTest, StageTableChoosesBackgroundMusicAndProps) {
             if (call.op == "playMusic") music = call.file + (call.loop ? "" : " (once)");
         EXPECT_EQ(music, c.music ? c.music : "");
         std::vector<std::pair<int, float>> props;
-        for (const BoxRequest& b : requestedBoxes()) props.emplace_back(b.type, b.x);
+        for (const BoxRequest& b : requestedBoxes())
+            props.emplace_back(b.type, b.x);
         EXPECT_EQ(props, c.props);
     }
     // Music off: same stage, no music.
     audio().clearCalls();
     NewGamePage* page = start(1, 1, 1, false);
     EXPECT_EQ(page->battleBgSprite->shownName(), "battlescene1.jpg");
-    for (const auto& call : audio().calls()) EXPECT_NE(call.op, "playMusic");
+    for (const auto& call : audio().calls())
+        EXPECT_NE(call.op, "playMusic");
     EXPECT_EQ(requestedBoxes().size(), 3u);
 }
 
@@ -236,9 +241,9 @@ TEST_F(BattleTest, EnergyButtonsFollowTheRule) {
         int energy;
         bool qigong, skill2, skill1, skill3;
     };
-    const Case cases[] = {{200, true, true, true, true}, {150, true, true, true, true},
-                          {149, false, true, true, true}, {50, false, true, true, true},
-                          {49, false, true, true, false}, {25, false, true, true, false},
+    const Case cases[] = {{200, true, true, true, true},    {150, true, true, true, true},
+                          {149, false, true, true, true},   {50, false, true, true, true},
+                          {49, false, true, true, false},   {25, false, true, true, false},
                           {24, false, false, false, false}, {0, false, false, false, false}};
     for (const Case& c : cases) {
         enegy_NewRole = c.energy;
@@ -257,7 +262,8 @@ TEST_F(BattleTest, SkillTwoWithExactlyTwentyFiveEnergyDisablesAllFour) {
     EXPECT_EQ(enegy_NewRole, 0);
     EXPECT_EQ(roleGameFighter->isMoveState, 9);
     EXPECT_FLOAT_EQ(blueNewEnegy_pProgressView->getCurrentProgress(), 0);
-    for (eng::Button* b : {btn_new_skill_qigong, btn_new_atk_skill_1, btn_new_atk_skill_2, btn_new_atk_skill_3})
+    for (eng::Button* b :
+         {btn_new_skill_qigong, btn_new_atk_skill_1, btn_new_atk_skill_2, btn_new_atk_skill_3})
         EXPECT_FALSE(b->isEnabled());
     // Pressing during the attack costs nothing.
     enegy_NewRole = 100;
@@ -296,7 +302,8 @@ TEST_F(BattleTest, NormalAttackChainAndItsWindow) {
         pressButton(btn_new_atk_normor, eng::TouchPhase::Began, 10 + press);
         steps.push_back(roleGameFighter->norAtkStep);
         // Let the attack end, within the 100-frame window.
-        for (int i = 0; i < 90 && roleGameFighter->isAttacking; ++i) engine.stepFrame();
+        for (int i = 0; i < 90 && roleGameFighter->isAttacking; ++i)
+            engine.stepFrame();
         ASSERT_FALSE(roleGameFighter->isAttacking);
     }
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 1}));
@@ -318,7 +325,8 @@ TEST_F(BattleTest, SkillOneFiresABeamThatLivesItsFrames) {
     EXPECT_EQ(beam->skillKind, 21);
     EXPECT_EQ(beam->parent(), page);
     EXPECT_EQ(beam->localZ(), 666);
-    EXPECT_FLOAT_EQ(beam->roleSkill_Sprite->positionX(), static_cast<float>(static_cast<int>(0.5f * W() - 630)));
+    EXPECT_FLOAT_EQ(beam->roleSkill_Sprite->positionX(),
+                    static_cast<float>(static_cast<int>(0.5f * W() - 630)));
     // 20 frames of 0.06 s: 1.2 s of frame time, 48 steps; the battle then drops it.
     int steps = 1;
     while (!roleNewGameSkillList.empty() && steps < 200) {

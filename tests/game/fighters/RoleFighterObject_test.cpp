@@ -1011,7 +1011,8 @@ TEST_F(RoleFighterObjectTest, EveryRunLoopAddsOneFog) {
     // One puff per loop; each goes once played, so they never pile up.
     std::vector<std::weak_ptr<eng::Node>> seen; // weak: a freed puff's address may be reused
     int most = 0, last = 0;
-    const int span = static_cast<int>(std::ceil(3.5 * loopSteps)) - static_cast<int>(std::ceil(0.5 * loopSteps));
+    const int span =
+        static_cast<int>(std::ceil(3.5 * loopSteps)) - static_cast<int>(std::ceil(0.5 * loopSteps));
     for (int i = 0; i < span; ++i) {
         engine.stepFrame();
         last = 0;
@@ -1019,7 +1020,8 @@ TEST_F(RoleFighterObjectTest, EveryRunLoopAddsOneFog) {
             if (n->lookName() != kRunFogJson) continue;
             ++last;
             bool known = false;
-            for (const auto& w : seen) known = known || w.lock().get() == n;
+            for (const auto& w : seen)
+                known = known || w.lock().get() == n;
             if (!known) seen.push_back(n->self());
         }
         most = std::max(most, last);
