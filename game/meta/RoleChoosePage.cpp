@@ -408,6 +408,8 @@ void slideBackIn(RoleChoosePage* page, float fromX, void (RoleChoosePage::*next)
     const float W = roleUiVisibleSize.width, H = roleUiVisibleSize.height;
     btn_upgrade->setVisible(true);
     left_bg->removeAllChildren();
+    // Its labels went with it; nothing may look at them again.
+    label_roleName = label_roleIntro = nullptr;
     clearEffectBone();
     eng::Node* skeleton = heroSkeleton();
     role_roof->setPosition(fromX, 0.16f * H);
@@ -430,6 +432,8 @@ void bringNewHero(RoleChoosePage* page, bool panelsFirst) {
     if (panelsFirst) placePanels();
     playEffect("sound/jump.mp3");
     left_bg->removeAllChildren();
+    // Its labels went with it; nothing may look at them again.
+    label_roleName = label_roleIntro = nullptr;
     clearEffectBone();
     chooseRoleFighter->removeFromParent();
     chooseRoleFighter = nullptr;
