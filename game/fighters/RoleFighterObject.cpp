@@ -292,59 +292,43 @@ void RoleFighterObject::toWait() {
     backToWaiting();
 }
 
+void RoleFighterObject::chainAttack(int step, int state, const char* sound, const char* animation,
+                                    bool halfSpeed) {
+    playSound(sound);
+    isAttacking = true;
+    isRoleMove = false;
+    norAtkLianXu = 100;
+    norAtkStep = step;
+    isMoveState = state;
+    playAnimation(animation, false);
+    if (halfSpeed) setSpeed(0.5f);
+    setLastFrame(&RoleFighterObject::AttackEnd);
+}
+
 void RoleFighterObject::normalAttack_1() {
     stopChongNengA();
     eng::logLine("hero", "isAttacking  = %d", static_cast<int>(isAttacking));
     if (isAttacking) return;
-    playSound("sound/role1_attack_1.mp3");
-    isAttacking = true;
-    isRoleMove = false;
-    norAtkLianXu = 100;
-    norAtkStep = 1;
-    isMoveState = kAttack1Or4;
-    playAnimation("attack1", false);
-    setSpeed(0.5f);
-    setLastFrame(&RoleFighterObject::AttackEnd);
+    chainAttack(1, kAttack1Or4, "sound/role1_attack_1.mp3", "attack1", true);
 }
 
 void RoleFighterObject::normalAttack_2() {
     if (isAttacking) return;
-    playSound(roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_1.mp3");
-    isAttacking = true;
-    isRoleMove = false;
-    norAtkLianXu = 100;
-    norAtkStep = 2;
-    isMoveState = kAttack2Or3;
-    playAnimation("attack2", false);
-    setSpeed(0.5f);
-    setLastFrame(&RoleFighterObject::AttackEnd);
+    chainAttack(2, kAttack2Or3, roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_1.mp3",
+                "attack2", true);
 }
 
 void RoleFighterObject::normalAttack_3() {
     if (isAttacking) return;
-    playSound(roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_2.mp3");
-    isAttacking = true;
-    isRoleMove = false;
-    norAtkLianXu = 100;
-    norAtkStep = 3;
-    isMoveState = kAttack2Or3;
-    playAnimation("attack3", false);
-    setSpeed(0.5f);
-    setLastFrame(&RoleFighterObject::AttackEnd);
+    chainAttack(3, kAttack2Or3, roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_2.mp3",
+                "attack3", true);
 }
 
 void RoleFighterObject::normalAttack_4() {
     stopChongNengB();
     if (isAttacking) return;
-    playSound("sound/role1_attack_2.mp3");
-    isAttacking = true;
-    isRoleMove = false;
-    norAtkLianXu = 100;
-    norAtkStep = 4;
-    isMoveState = kAttack1Or4;
     // The kicks keep whatever speed the previous move left (a run leaves them fast).
-    playAnimation("attackleg1", false);
-    setLastFrame(&RoleFighterObject::AttackEnd);
+    chainAttack(4, kAttack1Or4, "sound/role1_attack_2.mp3", "attackleg1", false);
     auto effect = addSkeletalEffect("effectNew/acemonster_03tx/acemonster_03tx.json",
                                     "effectNew/acemonster_03tx/acemonster_03tx.atlas", 0.2f, {60.0f, -30.0f},
                                     kEffectZ, "attack_1", true, 1.5f);
@@ -354,14 +338,7 @@ void RoleFighterObject::normalAttack_4() {
 void RoleFighterObject::normalAttack_5() {
     stopChongNengB();
     if (isAttacking) return;
-    playSound("sound/role1_attack_2.mp3");
-    isAttacking = true;
-    isRoleMove = false;
-    norAtkLianXu = 100;
-    norAtkStep = 5;
-    isMoveState = kAttack5;
-    playAnimation("attackleg2", false);
-    setLastFrame(&RoleFighterObject::AttackEnd);
+    chainAttack(5, kAttack5, "sound/role1_attack_2.mp3", "attackleg2", false);
 }
 
 void RoleFighterObject::attackSkill_1() {

@@ -82,6 +82,9 @@ public:
     int isMoveState = 0;
 
 private:
+    // One step of the normal-attack chain after its guards: sound, attack on, the chain
+    // window, state and animation (at half speed unless the step keeps the speed it finds).
+    void chainAttack(int step, int state, const char* sound, const char* animation, bool halfSpeed);
     void stopChongNengA();
     void stopChongNengB();
     void backToWaiting();
