@@ -18,6 +18,7 @@
 #include "canvas.h"
 #include "generators.h"
 #include "manifest.h"
+#include "wav.h"
 
 namespace fs = std::filesystem;
 
@@ -464,40 +465,16 @@ bool writeWav(const fs::path& path, const std::vector<float>& samples, double pe
     for (float v : samples)
         top = std::max(top, std::fabs(v));
     const double gain = top > 0 ? peak / top : 0;
-    std::string bytes;
-    auto put16 = [&](std::uint32_t v) {
-        bytes += static_cast<char>(v & 0xff);
-        bytes += static_cast<char>((v >> 8) & 0xff);
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xffff);
-        put16(v >> 16);
-    };
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    bytes += "RIFF";
-    put32(36 + dataBytes);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(1); // PCM
-    put16(1); // mono
-    put32(kRate);
-    put32(kRate * 2);
-    put16(2);
-    put16(16);
-    bytes += "data";
-    put32(dataBytes);
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(samples.size());
     const std::size_t n = samples.size(), fade = std::min<std::size_t>(n, kRate / 200);
     for (std::size_t i = 0; i < n; ++i) {
         // The last few milliseconds taper, so a cut-off effect ends without a click.
         const double tail = i + fade >= n ? static_cast<double>(n - i) / static_cast<double>(fade) : 1.0;
         const double v = std::clamp(samples[i] * gain * tail, -1.0, 1.0);
-        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
+        pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32767)));
     }
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(f.flush());
+    return writeMonoWav(path, pcm, kRate);
 }
 
 bool writeSound(const fs::path& path, const SoundSpec& s) {

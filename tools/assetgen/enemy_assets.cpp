@@ -18,6 +18,7 @@
 
 #include "canvas.h"
 #include "generators.h"
+#include "wav.h"
 
 namespace fs = std::filesystem;
 
@@ -377,42 +378,20 @@ const EnemySound kSounds[] = {
     {"sound/paodan_bom.mp3", 100, 40, 0.4},
 };
 
-void put16(std::ofstream& f, std::uint16_t v) {
-    f.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8));
-}
-
-void put32(std::ofstream& f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v & 0xffff));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
 // 16-bit mono PCM at 22050 Hz, fading out.
 bool writeWav(const fs::path& path, const EnemySound& s) {
     const int rate = 22050;
     const int samples = static_cast<int>(rate * s.seconds);
-    fs::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.write("RIFF", 4);
-    put32(f, static_cast<std::uint32_t>(36 + samples * 2));
-    f.write("WAVEfmt ", 8);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, rate);
-    put32(f, rate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    f.write("data", 4);
-    put32(f, static_cast<std::uint32_t>(samples * 2));
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(static_cast<std::size_t>(samples));
     double phase = 0;
     for (int i = 0; i < samples; ++i) {
         const double t = static_cast<double>(i) / samples;
         phase += 2 * kPi * (s.fromHz + (s.toHz - s.fromHz) * t) / rate;
         const double v = std::sin(phase) * 0.3 * (1.0 - t);
-        put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+        pcm.push_back(static_cast<std::int16_t>(v * 32767));
     }
-    return static_cast<bool>(f);
+    return writeMonoWav(path, pcm, rate);
 }
 
 bool generate(const fs::path& out) {

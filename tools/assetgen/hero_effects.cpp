@@ -13,6 +13,7 @@
 
 #include "canvas.h"
 #include "generators.h"
+#include "wav.h"
 
 namespace fs = std::filesystem;
 
@@ -102,45 +103,23 @@ const HeroSound kSounds[] = {
     {"sound/role3/hurt.ogg", 165, 0.2, false},
 };
 
-void put16(std::ofstream& f, std::uint16_t v) {
-    f.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8));
-}
-
-void put32(std::ofstream& f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v & 0xffff));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
 // 16-bit mono PCM at 22050 Hz.
 bool writeWav(const fs::path& path, const HeroSound& s) {
     const int rate = 22050;
     int samples = static_cast<int>(rate * s.seconds);
     const int perCycle = std::max(1, static_cast<int>(std::lround(rate / s.hz)));
     if (s.loop) samples = std::max(perCycle, samples / perCycle * perCycle);
-    fs::create_directories(path.parent_path());
-    std::ofstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.write("RIFF", 4);
-    put32(f, static_cast<std::uint32_t>(36 + samples * 2));
-    f.write("WAVEfmt ", 8);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, rate);
-    put32(f, rate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    f.write("data", 4);
-    put32(f, static_cast<std::uint32_t>(samples * 2));
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(static_cast<std::size_t>(samples));
     // A looping tone must meet itself: its pitch is snapped to whole cycles in the buffer.
     const double hz = s.loop ? static_cast<double>(rate) / perCycle : s.hz;
     for (int i = 0; i < samples; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double level = s.loop ? 0.2 : 0.3 * (1.0 - static_cast<double>(i) / samples);
         const double v = std::sin(2 * kPi * hz * t) * level;
-        put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+        pcm.push_back(static_cast<std::int16_t>(v * 32767));
     }
-    return static_cast<bool>(f);
+    return writeMonoWav(path, pcm, rate);
 }
 
 bool generateHeroEffects(const fs::path& out) {
