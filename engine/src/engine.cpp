@@ -90,6 +90,8 @@ void Engine::deferRelease(std::shared_ptr<Node> node) {
 }
 
 void Engine::stepFrame() {
+    for (const auto& hook : m_frameStartHooks)
+        hook();
     runPostedTasks();
     if (m_director->isAnimating()) {
         const double dt = m_frameInterval;

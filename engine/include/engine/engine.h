@@ -3,6 +3,7 @@
 // through the free accessors below. Tests make one per test.
 //
 // One frame (stepFrame), in this order:
+//   0. run the frame-start hooks (input sources that are not devices: a bot, a replay)
 //   1. run tasks posted from other threads (post)
 //   2. deliver queued input events (touches)
 //   3. step every running action by one frame interval
@@ -70,6 +71,11 @@ public:
     // Runs fn on the game thread at the start of the next frame. Thread-safe.
     void post(std::function<void()> fn);
 
+    // Runs hook at the start of every frame, before posted tasks and input delivery, also
+    // while the clock is stopped. Game thread only, never from inside a hook; hooks live as
+    // long as the engine.
+    void addFrameStartHook(std::function<void()> hook) { m_frameStartHooks.push_back(std::move(hook)); }
+
     // Keeps a removed node alive until the end of the current frame.
     void deferRelease(std::shared_ptr<Node> node);
 
@@ -115,6 +121,7 @@ private:
     std::unique_ptr<Director> m_director;
     Renderer* m_renderer = nullptr;
 
+    std::vector<std::function<void()>> m_frameStartHooks;
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
     std::vector<std::shared_ptr<Node>> m_released;
