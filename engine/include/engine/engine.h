@@ -11,7 +11,7 @@
 //   5. advance a running scene transition
 //   6. release nodes removed during the frame; commit the store's pending writes
 //   7. draw (when a renderer is attached)
-// While the frame clock is stopped (background) stepFrame only runs step 1.
+// While the frame clock is stopped (background) stepFrame only runs steps 0 and 1.
 #pragma once
 
 #include <cstdint>
