@@ -14,6 +14,7 @@
 #include <engine/sqlite_store.h>
 
 #include "app/AppDelegate.h"
+#include "autoplay_run.h"
 #include "battle/NewGamePage.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
@@ -79,7 +80,17 @@ std::string takeScreenshot(const std::string& path) {
 #endif
 }
 
+int runAutoplay(const Options& opt) {
+    RecordingHost host;
+    HostInstall install(&host);
+    AppDelegate& app = nativeEntry();
+    app.applicationDidFinishLaunching();
+    startChosenPage(opt);
+    return runAutoplayHeadless(opt);
+}
+
 int runHeadless(const Options& opt) {
+    if (opt.autoplay) return runAutoplay(opt);
     std::ifstream file;
     std::istream* script = &std::cin;
     if (opt.script != "-") {
@@ -146,6 +157,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
+    if (opt.autoplay) installAutoplay(opt);
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;

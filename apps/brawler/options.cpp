@@ -37,7 +37,11 @@ const char* usageText() {
            "  --user-dir DIR    user folder for the profile, log.txt and screenshots\n"
            "                    (default: $XDG_DATA_HOME/brawler or ~/.local/share/brawler)\n"
            "  --res DIR         folder that holds the res folder (default: beside the executable)\n"
-           "  --max-frames N    end the game after N frames (smoke runs)\n"
+           "  --max-frames N    end the game after N frames (smoke runs; autoplay's frame budget)\n"
+           "  --autoplay        the built-in player plays: with --battle one mission, headless it\n"
+           "                    prints a JSON summary line; in the window an attract mode\n"
+           "  --campaign        with --autoplay: the whole game from the title page, a summary\n"
+           "                    line per battle and one for the furthest mission reached\n"
            "  --mute            no sound\n"
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
@@ -91,6 +95,10 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             out.battleStage = st;
             out.battleMission = mi;
             out.battleHero = he;
+        } else if (a == "--autoplay") {
+            out.autoplay = true;
+        } else if (a == "--campaign") {
+            out.campaign = true;
         } else if (a == "--viewer") {
             out.viewer = true;
         } else if (a == "--fullscreen") {
@@ -109,7 +117,13 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             return "unknown option '" + a + "'";
         }
     }
-    if (out.headless && out.script.empty() && !out.help && !out.version)
+    if (out.campaign && !out.autoplay) return "--campaign needs --autoplay";
+    if (out.campaign && (out.battleStage > 0 || out.viewer)) return "--campaign starts from the title page";
+    if (out.autoplay && !out.script.empty()) return "--autoplay and --script both drive the game; choose one";
+    if (out.autoplay && out.viewer) return "--autoplay plays battles, not the viewer";
+    if (out.headless && out.autoplay && !out.campaign && out.battleStage == 0)
+        return "--headless --autoplay needs --battle S:M:H or --campaign";
+    if (out.headless && out.script.empty() && !out.autoplay && !out.help && !out.version)
         return "--headless needs --script FILE (or - for standard input)";
     return {};
 }

@@ -21,6 +21,8 @@ struct Options {
     int battleMission = 0;
     int battleHero = 0;
     long long maxFrames = -1; // stop after this many frames (smoke runs)
+    bool autoplay = false;    // the built-in player plays (one battle with --battle)
+    bool campaign = false;    // autoplay: the whole game from the title page
     bool mute = false;
     bool verbose = false;
     bool help = false;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kStickTouchId = 900;
 constexpr int kFirstButtonTouchId = 901;
+constexpr float kAxisLean = 0.05f;
 
 void collectNamed(Node* node, const std::string& name, std::vector<Node*>& out) {
     if (!node->visible()) return;
@@ -125,8 +126,11 @@ void VirtualControls::updateJoystick() {
         events.queueTouch(TouchPhase::Began, kStickTouchId, m_stickCentre);
     }
     float len = std::sqrt(dx * dx + dy * dy);
-    events.queueTouch(TouchPhase::Moved, kStickTouchId,
-                      {m_stickCentre.x + dx / len * m_reach, m_stickCentre.y + dy / len * m_reach});
+    Vec2 to{m_stickCentre.x + dx / len * m_reach, m_stickCentre.y + dy / len * m_reach};
+    // A joystick may treat straight left (an angle of exactly pi) as a boundary, which no
+    // real finger ever hits: lean a hair off the axis, too little to steer by.
+    if (dy == 0 && dx < 0) to.y += kAxisLean;
+    events.queueTouch(TouchPhase::Moved, kStickTouchId, to);
 }
 
 } // namespace eng

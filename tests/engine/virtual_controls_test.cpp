@@ -78,8 +78,12 @@ TEST_F(VirtualControlsTest, DirectionsDragOneFingerOnTheKnob) {
     controls.release(eng::Control::Right);
     controls.release(eng::Control::Up);
     engine.stepFrame();
+    controls.press(eng::Control::Left);
+    controls.release(eng::Control::Left);
+    engine.stepFrame();
     EXPECT_EQ(stick, (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230",
-                                               "moved 150,260", "ended 150,160"}));
+                                               "moved 150,260", "ended 150,160", "began 150,160",
+                                               "moved 50,160", "ended 150,160"}));
 }
 
 TEST_F(VirtualControlsTest, ControlsWithoutTheirNodeDoNothing) {

@@ -1,0 +1,75 @@
+#include "autoplay_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include <engine/director.h>
+#include <engine/engine.h>
+
+#include "autoplay/BattlePilot.h"
+#include "autoplay/BattleWatch.h"
+#include "autoplay/CampaignPilot.h"
+#include "options.h"
+
+namespace {
+
+// A battle that is not decided within this many frames (20 minutes of play) counts as stuck.
+constexpr long long kDefaultBattleBudget = 48000;
+// The whole game, when no budget is given: six hours of play.
+constexpr long long kDefaultCampaignBudget = 864000;
+
+void printLine(const nlohmann::json& j) {
+    std::fputs((j.dump() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int runOneBattle(const Options& opt) {
+    eng::Engine& engine = eng::Engine::current();
+    auto pilot = std::make_shared<BattlePilot>();
+    engine.addFrameStartHook([pilot] { pilot->think(); });
+    BattleWatch watch;
+    const long long budget = opt.maxFrames >= 0 ? opt.maxFrames : kDefaultBattleBudget;
+    while (engine.frameNumber() < budget && !engine.director().hasEnded()) {
+        engine.stepFrame();
+        if (auto summary = watch.look(engine.frameNumber())) {
+            printLine(summary->toJson());
+            return 0;
+        }
+    }
+    nlohmann::json j{{"result", "unfinished"}, {"frames", engine.frameNumber()}};
+    printLine(j);
+    std::fprintf(stderr, "brawler: the battle was not decided within %lld frames\n", budget);
+    return 1;
+}
+
+int runCampaign(const Options& opt) {
+    eng::Engine& engine = eng::Engine::current();
+    auto campaign = std::make_shared<CampaignPilot>();
+    engine.addFrameStartHook([campaign] { campaign->think(); });
+    const long long budget = opt.maxFrames >= 0 ? opt.maxFrames : kDefaultCampaignBudget;
+    while (engine.frameNumber() < budget && !engine.director().hasEnded() && !campaign->finished()) {
+        engine.stepFrame();
+        for (const BattleSummary& s : campaign->takeSummaries())
+            printLine(s.toJson());
+    }
+    printLine(campaign->report(engine.frameNumber()));
+    return 0;
+}
+
+} // namespace
+
+int runAutoplayHeadless(const Options& opt) {
+    return opt.campaign ? runCampaign(opt) : runOneBattle(opt);
+}
+
+void installAutoplay(const Options&) {
+    // The window never stops on its own account: the campaign pilot plays on after each
+    // battle, through the menus, as a person would.
+    auto campaign = std::make_shared<CampaignPilot>();
+    eng::Engine::current().addFrameStartHook([campaign] {
+        campaign->think();
+        campaign->takeSummaries();
+    });
+}

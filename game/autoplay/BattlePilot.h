@@ -1,0 +1,45 @@
+// The built-in player of a battle. Once a frame, before input is delivered, it looks at the
+// battle the way a player looks at the screen and answers with the on-screen controls only:
+// every action is a virtual finger on the joystick or a button (eng::VirtualControls), so
+// the battle cannot tell it from a person and a recording of it replays like any other.
+// It never calls a game function and never writes game state.
+#pragma once
+
+#include <engine/geometry.h>
+#include <engine/virtual_controls.h>
+
+class NewGamePage;
+
+class BattlePilot {
+public:
+    // What it is doing this frame, for logs and tests.
+    enum class Intent { Idle, Walk, Attack, Skill, Guard, Charge, Collect };
+
+    // The running battle page, or null when no battle is on screen (a menu, a scene
+    // change, or a battle that is over).
+    static NewGamePage* runningBattle();
+
+    // One look and one answer. Safe to call on any page: off a battle it lets go of everything.
+    void think();
+    // Lets go of every control (the battle ended or the pilot is switched off).
+    void releaseAll();
+
+    Intent intent() const { return m_intent; }
+    eng::VirtualControls& controls() { return m_controls; }
+
+private:
+    void steer(float dx, float dy);
+    void tap(eng::Control control);
+    void hold(eng::Control control, bool down);
+
+    eng::VirtualControls m_controls;
+    Intent m_intent = Intent::Idle;
+    // A button tapped last frame is released this frame, so the next tap is a new touch.
+    bool m_tapped[static_cast<int>(eng::Control::Count)] = {};
+    int m_guardFrames = 0;
+    int m_chargeFrames = 0;
+    int m_dodgeFrames = 0;
+    int m_zig = 0;
+    int m_stuckFrames = 0;
+    eng::Vec2 m_lastHero;
+};

@@ -1,0 +1,199 @@
+#include "autoplay/CampaignPilot.h"
+
+#include <engine/director.h>
+#include <engine/engine.h>
+#include <engine/node.h>
+#include <engine/script_driver.h>
+#include <engine/touch.h>
+
+#include "battle/state.h"
+#include "meta/MissionChoosePage.h"
+#include "meta/RoleChoosePage.h"
+#include "profile/DataRole.h"
+#include "profile/DateSave.h"
+
+namespace {
+
+constexpr int kFingerId = 800;
+constexpr int kLastStage = 6;
+constexpr int kLastMission = 6;
+// Upgrades in the order they help a fighter most: life, attack, then the rest.
+constexpr int kUpgradeOrder[] = {1, 2, 3, 4, 5, 6};
+
+std::string runningPageType() {
+    eng::Scene* s = eng::director().runningScene();
+    return s && s->childCount() ? s->children()[0]->typeName() : "";
+}
+
+// An overlay that takes every touch (the desktop's stand-in advert) is up.
+bool overlayUp() {
+    eng::Scene* s = eng::director().runningScene();
+    if (!s || s->childCount() == 0) return false;
+    for (const auto& child : s->children()[0]->children())
+        if (child->typeName() == std::string("AdvertOverlay")) return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<BattleSummary> CampaignPilot::takeSummaries() {
+    std::vector<BattleSummary> out;
+    out.swap(m_pending);
+    return out;
+}
+
+nlohmann::json CampaignPilot::report(std::int64_t frames) const {
+    return {{"campaign", m_finished ? "finished" : "stopped"},
+            {"frames", frames},
+            {"battles", m_battles},
+            {"wins", m_wins},
+            {"furthest", {{"stage", m_furthestStage}, {"mission", m_furthestMission}}},
+            {"unlocked",
+             {{"stage", DateSave::unlockBigStageNumber}, {"mission", DateSave::unlockLittleMissionNumber}}},
+            {"money", DateSave::money}};
+}
+
+bool CampaignPilot::tap(const std::string& name, int settleFrames) {
+    eng::Node* node = eng::ScriptDriver::findByName(eng::director().runningScene(), name);
+    if (!node) return false;
+    const eng::Size s = node->contentSize();
+    m_fingerAt = node->convertToWorldSpace({s.width / 2, s.height / 2});
+    eng::Engine::current().events().queueTouch(eng::TouchPhase::Began, kFingerId, m_fingerAt);
+    m_fingerDown = true;
+    m_wait = settleFrames;
+    return true;
+}
+
+bool CampaignPilot::affordableUpgrade(int hero, int& item) const {
+    for (int k : kUpgradeOrder) {
+        const int* level = roster::upgradeLevel(hero, k);
+        if (!level || *level >= roster::upgradeTopLevel(k)) continue;
+        const int price = roster::upgradePrice(hero, k, *level);
+        if (price > 0 && price <= DateSave::money) {
+            item = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CampaignPilot::think() {
+    if (m_fingerDown) {
+        eng::Engine::current().events().queueTouch(eng::TouchPhase::Ended, kFingerId, m_fingerAt);
+        m_fingerDown = false;
+    }
+    const std::int64_t frame = eng::Engine::current().frameNumber();
+    if (auto summary = m_watch.look(frame)) {
+        ++m_battles;
+        m_lastLost = summary->result != "won";
+        if (!m_lastLost) {
+            ++m_wins;
+            if (summary->stage > m_furthestStage ||
+                (summary->stage == m_furthestStage && summary->mission > m_furthestMission)) {
+                m_furthestStage = summary->stage;
+                m_furthestMission = summary->mission;
+            }
+            if (summary->stage == kLastStage && summary->mission == kLastMission) m_finished = true;
+        }
+        m_shopped = false;
+        m_wait = 60; // the result panel, its jingle and the interstitial come first
+        m_pending.push_back(*summary);
+    }
+
+    const std::string page = runningPageType();
+    if (page == "NewGamePage" && m_watch.inBattle() && !isGameNewPasue &&
+        hasKillEnemyNumber < needKillEnemyNumber) {
+        m_battle.think();
+        return;
+    }
+    m_battle.releaseAll();
+    if (m_wait > 0) {
+        --m_wait;
+        return;
+    }
+    if (eng::director().isInTransition() || overlayUp()) return;
+
+    if (page == "FirstPage") {
+        tap("btn_first.png", 20);
+    } else if (page == "RoleChoosePage") {
+        onRoster();
+    } else if (page == "MissionChoosePage") {
+        onMap();
+    } else if (page == "NewGamePage") {
+        onBattleOver();
+    }
+}
+
+void CampaignPilot::onRoster() {
+    const nlohmann::json d = rosterPageDump();
+    if (d.value("isMoving", false) || d.value("isHasAddBuyCoinTip", false)) return;
+    if (d.value("isNowUpgradePage", false)) {
+        onUpgradePanel();
+        return;
+    }
+    m_panelTaps = 0;
+    const int hero = d.value("roleIndex", 1);
+    if (d.value("lockRole", false)) {
+        if (DateSave::money >= roster::unlockPrice) {
+            tap("UNLOCK", 5);
+        } else if (d["btn_left"].value("enabled", false)) {
+            tap("choose_to_left.png", 20);
+        } else {
+            tap("choose_to_right.png", 20);
+        }
+        return;
+    }
+    int item = 0;
+    if (!m_shopped && affordableUpgrade(hero, item)) {
+        m_shopped = true;
+        tap("UPGRADE", 5);
+        return;
+    }
+    tap("btn_mission_play_2.png", 20);
+}
+
+void CampaignPilot::onUpgradePanel() {
+    const nlohmann::json d = rosterPageDump();
+    const int hero = d.value("roleIndex", 1);
+    int item = 0;
+    // A panel that will not sell (or a tap that misses) must not hold the campaign up.
+    if (++m_panelTaps > 40 || !affordableUpgrade(hero, item)) {
+        tap("select_mission_close.png", 10);
+        return;
+    }
+    if (d.value("detailIconIndex", 0) != item) {
+        tap(roster::itemPicture(hero, item), 3);
+        return;
+    }
+    tap("UPGRADE", 5);
+}
+
+void CampaignPilot::onMap() {
+    const nlohmann::json d = missionPageDump();
+    const int stage = DateSave::unlockBigStageNumber;
+    const int mission = DateSave::unlockLittleMissionNumber;
+    if (!d.value("isAddSmallMissionUi", false)) {
+        tap("big_mission_point_" + std::to_string(stage) + ".png", 5);
+    } else if (d.value("bigStageNumber", 0) != stage) {
+        tap("select_mission_close.png", 5);
+    } else if (d.value("highlightedMission", 0) != mission) {
+        tap("little_mission" + std::to_string(stage) + "_" + std::to_string(mission) + ".png", 3);
+    } else {
+        tap("btn_mission_play.png", 20);
+    }
+}
+
+void CampaignPilot::onBattleOver() {
+    // The rating prompt comes with some victories; this player declines it.
+    if (rateGamePageUi && tap("user_ui/btn_no.png", 20)) return;
+    if (!m_lastLost) {
+        tap("CONTINUE", 20);
+        return;
+    }
+    // Lost: spend what it earned on upgrades first when it can, else straight back in.
+    int item = 0;
+    if (affordableUpgrade(DataRole::role_choose_index, item))
+        tap("UPGRADE", 20);
+    else
+        tap("RETRY", 20);
+}
