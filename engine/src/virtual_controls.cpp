@@ -1,6 +1,7 @@
 #include "engine/virtual_controls.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/director.h"
@@ -101,6 +102,18 @@ void VirtualControls::release(Control control) {
                                           kFirstButtonTouchId + static_cast<int>(index(control)), s.at);
 }
 
+void VirtualControls::setDirections(bool up, bool down, bool left, bool right) {
+    const std::pair<Control, bool> wanted[] = {
+        {Control::Up, up}, {Control::Down, down}, {Control::Left, left}, {Control::Right, right}};
+    bool changed = false;
+    for (const auto& [control, held] : wanted) {
+        Slot& s = m_slots[index(control)];
+        changed = changed || s.held != held;
+        s.held = held;
+    }
+    if (changed) updateJoystick();
+}
+
 void VirtualControls::releaseAll() {
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         release(static_cast<Control>(i));
@@ -121,15 +134,21 @@ void VirtualControls::updateJoystick() {
     if (!m_stickDown) {
         Node* knob = findVisibleNodeByName(m_slots[index(Control::Right)].target);
         if (!knob) return;
-        m_stickCentre = centreOf(*knob);
+        // The transform leaves float noise in the centre (143.99998 for 144): snap it, or a
+        // straight drag would lean by that noise.
+        const Vec2 c = centreOf(*knob);
+        m_stickCentre = {std::round(c.x * 256) / 256, std::round(c.y * 256) / 256};
         m_stickDown = true;
         events.queueTouch(TouchPhase::Began, kStickTouchId, m_stickCentre);
     }
+    if (dx != 0) m_lastSide = dx;
     float len = std::sqrt(dx * dx + dy * dy);
     Vec2 to{m_stickCentre.x + dx / len * m_reach, m_stickCentre.y + dy / len * m_reach};
-    // A joystick may treat straight left (an angle of exactly pi) as a boundary, which no
-    // real finger ever hits: lean a hair off the axis, too little to steer by.
+    // No real finger drags exactly along an axis. A joystick may treat straight left (an
+    // angle of exactly pi) as a boundary, or read a straight up or down drag as no sideways
+    // walk at all: lean a hair off the axis, too little to steer by, keeping the last side.
     if (dy == 0 && dx < 0) to.y += kAxisLean;
+    if (dx == 0) to.x += m_lastSide * kAxisLean;
     events.queueTouch(TouchPhase::Moved, kStickTouchId, to);
 }
 

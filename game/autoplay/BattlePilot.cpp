@@ -95,10 +95,7 @@ void BattlePilot::steer(float dx, float dy) {
         right = dx > 0 || (dx == 0 && (++m_zig / 4) % 2 == 0);
         left = !right;
     }
-    hold(Control::Right, right);
-    hold(Control::Left, left);
-    hold(Control::Up, dy > 6);
-    hold(Control::Down, dy < -6);
+    m_controls.setDirections(dy > 6, dy < -6, left, right);
 }
 
 void BattlePilot::think() {
@@ -117,6 +114,8 @@ void BattlePilot::think() {
     const eng::Node* heroNode = role.roleFighterSkeletonNode;
     if (!heroNode) return;
     const float W = newGamePageVisibleSize.width;
+    // The hero walks no higher than this; its shadow is 80 below it.
+    const float topShadowY = 0.35f * newGamePageVisibleSize.height - 80;
     const eng::Vec2 hero = heroNode->position();
     const eng::Vec2 heroShadow{hero.x, hero.y - 80};
     const float facing = heroNode->scaleX() < 0 ? -1.0f : 1.0f;
@@ -207,23 +206,35 @@ void BattlePilot::think() {
     }
     hold(Control::Charge, false);
 
+    // Out from under the bomb before anything else.
+    if (dodging && !busy && hero.y > kBelowBombY) {
+        const float away = target && target->shadow.x < heroShadow.x ? 1.0f : -1.0f;
+        steer(-away * 20, kBelowBombY - 10 - hero.y);
+        m_intent = Intent::Walk;
+        return;
+    }
+
     // Coins on the ground, when no enemy is near enough to matter.
-    if (nearest > 300 || !target) {
+    if ((nearest > 300 || !target) && !bossNear && !dodging && !busy) {
         const Coin* coin = nullptr;
         float coinBest = std::numeric_limits<float>::max();
         for (const auto& c : coinNewGameList) {
             if (!c->isCanAdd || !c->coinSprite) continue;
             const eng::Vec2 p = c->coinSprite->position();
-            if (p.x < 0 || p.x > W) continue;
+            const float h = c->coinSprite->contentSize().height;
+            // The pick-up box reaches from 40 below the lowest shadow to 40 above the highest.
+            if (p.x < 0 || p.x > W || p.y - h / 2 > topShadowY + 40 || p.y + h / 2 < -40) continue;
             const float d = std::abs(p.x - hero.x) + std::abs(p.y - heroShadow.y);
             if (d < coinBest) {
                 coinBest = d;
                 coin = c.get();
             }
         }
-        if (coin && !busy) {
+        if (coin) {
             const eng::Vec2 p = coin->coinSprite->position();
-            steer(p.x - hero.x, p.y + 80 - hero.y);
+            const float toX = p.x - hero.x;
+            const float toY = std::clamp(p.y, 0.0f, topShadowY) - heroShadow.y;
+            steer(std::abs(toX) < 30 ? 0 : toX, std::abs(toY) < 12 ? 0 : toY);
             m_intent = Intent::Collect;
             return;
         }
@@ -251,12 +262,6 @@ void BattlePilot::think() {
         m_intent = Intent::Attack;
         return;
     }
-    if (dodging && hero.y > kBelowBombY) {
-        steer(side * 20, kBelowBombY - 10 - hero.y);
-        m_intent = Intent::Walk;
-        return;
-    }
-
     // Skills first: they hit hardest for their energy.
     if (facingTarget && std::abs(rowDy) < 120) {
         const int heroType = role.roleTypeIndex;

@@ -81,9 +81,19 @@ TEST_F(VirtualControlsTest, DirectionsDragOneFingerOnTheKnob) {
     controls.press(eng::Control::Left);
     controls.release(eng::Control::Left);
     engine.stepFrame();
-    EXPECT_EQ(stick, (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230",
-                                               "moved 150,260", "ended 150,160", "began 150,160",
-                                               "moved 50,160", "ended 150,160"}));
+    EXPECT_EQ(stick,
+              (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230", "moved 150,260",
+                                        "ended 150,160", "began 150,160", "moved 50,160", "ended 150,160"}));
+}
+
+TEST_F(VirtualControlsTest, SettingAllDirectionsAtOnceIsOneMove) {
+    eng::VirtualControls controls;
+    controls.setJoystickReach(100);
+    controls.setDirections(true, false, false, true); // up and right
+    controls.setDirections(false, false, false, false);
+    controls.setDirections(false, false, false, false); // nothing changes: nothing sent
+    engine.stepFrame();
+    EXPECT_EQ(stick, (std::vector<std::string>{"began 150,160", "moved 220,230", "ended 150,160"}));
 }
 
 TEST_F(VirtualControlsTest, ControlsWithoutTheirNodeDoNothing) {

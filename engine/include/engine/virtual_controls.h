@@ -43,6 +43,9 @@ public:
 
     void press(Control control);
     void release(Control control);
+    // All four directions at once, as one finger move (pressing and releasing them one by one
+    // drags the finger through the in-between directions).
+    void setDirections(bool up, bool down, bool left, bool right);
     bool isHeld(Control control) const { return m_slots[index(control)].held; }
     // Lets go of everything (focus lost).
     void releaseAll();
@@ -58,6 +61,7 @@ private:
     };
     std::array<Slot, static_cast<std::size_t>(Control::Count)> m_slots;
     bool m_stickDown = false;
+    float m_lastSide = 1; // the sideways direction held last: a straight up or down drag leans that way
     Vec2 m_stickCentre;
     float m_reach = 120;
 };

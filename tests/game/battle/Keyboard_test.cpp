@@ -15,10 +15,11 @@ TEST_F(KeyboardTest, EachDirectionWalksTheHero) {
         float dx; // sign of the expected move
         float dy;
     };
-    // Up and down only walk while the hero also walks sideways.
     const std::vector<std::vector<Case>> cases = {
         {{eng::Control::Right, 1, 0}},
         {{eng::Control::Left, -1, 0}},
+        {{eng::Control::Up, 0, 1}},
+        {{eng::Control::Down, 0, -1}},
         {{eng::Control::Left, -1, 0}, {eng::Control::Up, -1, 1}},
         {{eng::Control::Right, 1, 0}, {eng::Control::Down, 1, -1}},
     };
@@ -36,7 +37,10 @@ TEST_F(KeyboardTest, EachDirectionWalksTheHero) {
         engine.runFrames(2);
         const Case& last = cases[i].back();
         SCOPED_TRACE("case " + std::to_string(i));
-        EXPECT_EQ(moved.x > 0 ? 1.0f : moved.x < 0 ? -1.0f : 0.0f, last.dx);
+        if (last.dx == 0)
+            EXPECT_LT(std::abs(moved.x), 0.5f);
+        else
+            EXPECT_EQ(moved.x > 0 ? 1.0f : -1.0f, last.dx);
         if (last.dy == 0)
             EXPECT_LT(std::abs(moved.y), 0.5f); // a straight walk does not drift
         else
