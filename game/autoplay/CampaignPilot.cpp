@@ -2,6 +2,7 @@
 
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/log.h>
 #include <engine/node.h>
 #include <engine/script_driver.h>
 #include <engine/touch.h>
@@ -56,6 +57,7 @@ nlohmann::json CampaignPilot::report(std::int64_t frames) const {
 bool CampaignPilot::tap(const std::string& name, int settleFrames) {
     eng::Node* node = eng::ScriptDriver::findByName(eng::director().runningScene(), name);
     if (!node) return false;
+    eng::logLine("autoplay", "tap %s", name.c_str());
     const eng::Size s = node->contentSize();
     m_fingerAt = node->convertToWorldSpace({s.width / 2, s.height / 2});
     eng::Engine::current().events().queueTouch(eng::TouchPhase::Began, kFingerId, m_fingerAt);
@@ -126,7 +128,12 @@ void CampaignPilot::think() {
 
 void CampaignPilot::onRoster() {
     const nlohmann::json d = rosterPageDump();
-    if (d.value("isMoving", false) || d.value("isHasAddBuyCoinTip", false)) return;
+    if (d.value("isMoving", false)) return;
+    // The offer of coins for an advert (shown when a purchase falls short): no thanks.
+    if (d.value("isHasAddBuyCoinTip", false)) {
+        tap("user_ui/btn_close_tip.png", 10);
+        return;
+    }
     if (d.value("isNowUpgradePage", false)) {
         onUpgradePanel();
         return;
@@ -165,7 +172,7 @@ void CampaignPilot::onUpgradePanel() {
         tap(roster::itemPicture(hero, item), 3);
         return;
     }
-    tap("UPGRADE", 5);
+    tap("UPGRADE", 10);
 }
 
 void CampaignPilot::onMap() {
