@@ -86,7 +86,14 @@ int runAutoplay(const Options& opt) {
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
-    return runAutoplayHeadless(opt);
+    const int rc = runAutoplayHeadless(opt);
+    if (opt.screenshot) {
+        if (std::string err = takeScreenshot(*opt.screenshot); !err.empty()) {
+            std::fprintf(stderr, "brawler: %s\n", err.c_str());
+            return 1;
+        }
+    }
+    return rc;
 }
 
 int runHeadless(const Options& opt) {
@@ -223,7 +230,9 @@ int main(int argc, char** argv) {
 
     if (opt.profile) {
         engine.setStore(eng::SqliteStore::open(*opt.profile));
-    } else if (!opt.headless) {
+    } else if (!opt.headless && !opt.autoplay) {
+        // The attract mode plays on a profile of its own in memory: it must not spend the
+        // player's coins.
         engine.setStore(eng::SqliteStore::open((userDir / "profile.db").string()));
     }
 

@@ -25,7 +25,7 @@ const char* usageText() {
            "  (no options)      open the game window\n"
            "  --headless        no window and no sound device; run the --script\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
-           "  --screenshot FILE headless: write a PNG of the last frame when the script ends\n"
+           "  --screenshot FILE headless: write a PNG of the last frame when the script or autoplay ends\n"
            "  --battle S:M:H    go straight into stage S mission M with hero H\n"
            "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
