@@ -143,18 +143,49 @@ void BattlePilot::think() {
         // One the hero is hitting right now is interrupted by the hit; guard only against the others.
         const bool inFront = (dx > 0) == (facing > 0);
         const bool interruptible = inFront && std::abs(roleSprite_X - f.shadow.x) <= kReachX &&
-                                   std::abs(dy) <= kReachY && !f.boss && role.isAttacking;
+                                   std::abs(dy) <= kReachY && !f.boss && role.isAttacking &&
+                                   role.isMoveState != 12; // the guard counts as "attacking" too
         if (!interruptible) danger = true;
     }
-    for (const auto& s : enemyNewSkillList) {
-        if (!s->skillSprite || s->isRemove || s->isHitHero) continue;
-        const int kind = s->skillKind;
-        if (kind == 61 || kind == 63 || kind == 64 || kind == 68) continue; // guard does not stop these
-        const eng::Vec2 p = s->skillSprite->position();
-        const float dx = p.x - hero.x;
-        const bool coming = s->skillSpeedX == 0 || (dx > 0) != (s->skillSpeedX > 0);
-        if (coming && std::abs(dx) < 220 && std::abs(p.y - 60 - heroShadow.y) < 90) danger = true;
-    }
+    // A strike or an ordinary shot that will land within `frames` and that the hero's own
+    // attack would not cut short: what the guard is for.
+    auto threatWithin = [&](int frames) {
+        for (const Foe& f : foes) {
+            if (f.down || f.enemy->isBeHit) continue;
+            const float dx = f.shadow.x - heroShadow.x, dy = f.shadow.y - heroShadow.y;
+            // Gunners fire a shot along their row at the end of a strike, aimed where they face.
+            const int type = f.enemy->enemyType;
+            const bool gunner = type == 3 || type == 4 || type == 8;
+            const bool aimed = (dx > 0) == f.enemy->isFlipX;
+            if (gunner && f.striking && aimed && std::abs(dx) < 0.35f * W && std::abs(dy) <= kDangerY)
+                return true;
+            if (std::abs(dx) > kDangerX || std::abs(dy) > kDangerY) continue;
+            const bool inBox = (dx > 0) == (facing > 0) && std::abs(roleSprite_X - f.shadow.x) <= kReachX &&
+                               std::abs(dy) <= kReachY && !f.boss;
+            if (inBox) continue;
+            const EnemyFighter& e = *f.enemy;
+            const float reach = std::abs(e.enemySprite->positionX() - hero.x);
+            // Enemies make up their minds every 200 frames of their own clock; one walking up
+            // strikes as soon as it is in range.
+            const int toDecision = 200 - e.aiFrameCount % 200;
+            if (e.enemyState == 0 && reach <= e.attackRange && toDecision <= frames) return true;
+            if (e.enemyState == 11 && reach <= e.attackRange + 5.0f * static_cast<float>(frames)) return true;
+        }
+        for (const auto& s : enemyNewSkillList) {
+            if (!s->skillSprite || s->isRemove || s->isHitHero || s->skillSpeedX == 0) continue;
+            const int kind = s->skillKind;
+            if (kind == 61 || kind == 63 || kind == 64 || kind == 68)
+                continue; // the guard does not stop these
+            const eng::Vec2 p = s->skillSprite->position();
+            const float dx = p.x - hero.x;
+            if (std::abs(p.y - 60 - heroShadow.y) > 90) continue;
+            // Still overlapping the hero after its centre went past: not gone yet.
+            if ((dx > 0) == (s->skillSpeedX > 0) && std::abs(dx) > 110) continue;
+            if (std::abs(dx) - 100 <= std::abs(s->skillSpeedX) * static_cast<float>(frames)) return true;
+        }
+        return false;
+    };
+    if (!busy && threatWithin(6)) danger = true;
 
     // The first boss's bomb lands where the hero stands when its second special ends, and its
     // blast reaches only the upper part of the street: step down out of it and stay there.
@@ -254,7 +285,8 @@ void BattlePilot::think() {
     const float dx = target->shadow.x - heroShadow.x;
     const float side = dx >= 0 ? 1.0f : -1.0f;
     const float rowDy = target->shadow.y - heroShadow.y;
-    const bool facingTarget = side == facing;
+    // An enemy standing on the hero's own spot is in reach whichever way it faces.
+    const bool facingTarget = side == facing || std::abs(dx) < 30;
     const float boxDx = target->shadow.x - static_cast<float>(roleSprite_X);
 
     if (busy) {
@@ -262,6 +294,17 @@ void BattlePilot::think() {
         m_intent = Intent::Attack;
         return;
     }
+    // Too late to start a move that would still be running when a blow lands: guard for it.
+    const bool wouldAct =
+        facingTarget && std::abs(boxDx) < skillReach(role.roleTypeIndex) && std::abs(rowDy) < 120;
+    if (wouldAct && threatWithin(18)) {
+        steer(0, 0);
+        hold(Control::Guard, true);
+        m_guardFrames = 3;
+        m_intent = Intent::Guard;
+        return;
+    }
+
     // Skills first: they hit hardest for their energy.
     if (facingTarget && std::abs(rowDy) < 120) {
         const int heroType = role.roleTypeIndex;

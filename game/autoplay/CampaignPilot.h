@@ -24,6 +24,7 @@ public:
     bool finished() const { return m_finished; }
     // Battles decided since the last call, in order.
     std::vector<BattleSummary> takeSummaries();
+    const BattlePilot& battlePilot() const { return m_battle; }
     // The campaign so far: battles, wins, the furthest mission won.
     nlohmann::json report(std::int64_t frames) const;
 
