@@ -22,6 +22,7 @@
 #include "meta/MissionChoosePage.h"
 #include "meta/RoleChoosePage.h"
 #include "options.h"
+#include "replay_run.h"
 #include "tools/HeroViewerPage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
@@ -79,10 +80,10 @@ std::string takeScreenshot(const std::string& path) {
 #endif
 }
 
-int runHeadless(const Options& opt) {
+int runHeadless(const Options& opt, ReplayRun& replay) {
     std::ifstream file;
     std::istream* script = &std::cin;
-    if (opt.script != "-") {
+    if (!opt.script.empty() && opt.script != "-") {
         file.open(opt.script);
         if (!file) {
             std::fprintf(stderr, "brawler: cannot read script '%s'\n", opt.script.c_str());
@@ -92,13 +93,17 @@ int runHeadless(const Options& opt) {
     }
     RecordingHost host;
     HostInstall install(&host);
+    replay.begin(host, false);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
+    if (replay.playing()) {
+        replay.runToEnd();
+        return replay.finish();
+    }
 
     eng::ScriptDriver driver;
-    driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
-                        [&app] { app.applicationWillEnterForeground(); });
+    driver.setLifecycle([&replay] { replay.enterBackground(); }, [&replay] { replay.enterForeground(); });
     addGameDriverCommands(driver, host);
     driver.addDump("battle", [] { return battleDump(); });
     // The state of whichever menu page is running.
@@ -123,7 +128,7 @@ int runHeadless(const Options& opt) {
             return 1;
         }
     }
-    return 0;
+    return replay.finish();
 }
 
 // Ends the game once the engine has run `frames` frames; checked at the start of each.
@@ -138,11 +143,14 @@ void endAfterFrames(long long frames) {
     });
 }
 
-int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir) {
+int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir,
+              ReplayRun& replay) {
 #ifdef BRAWLER_HAVE_SDL
     if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
     DesktopHost host;
-    HostInstall install(&host);
+    RecordingHost silentHost; // a replay's rewards come from the file
+    HostInstall install(replay.playing() ? static_cast<HostActivity*>(&silentHost) : &host);
+    replay.begin(silentHost, true);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
@@ -153,15 +161,16 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.mute = opt.mute;
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
+    so.deviceInput = !replay.playing();
     eng::SdlCallbacks callbacks;
-    callbacks.onBackground = [&app] { app.applicationDidEnterBackground(); };
-    callbacks.onForeground = [&app] { app.applicationWillEnterForeground(); };
+    callbacks.onBackground = [&replay] { replay.enterBackground(); };
+    callbacks.onForeground = [&replay] { replay.enterForeground(); };
     int rc = eng::runSdlWindow(engine, so, callbacks);
     host.waitForAdverts();
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
-    return rc;
+    return rc != 0 ? rc : replay.finish();
 #else
-    (void)engine, (void)opt, (void)userDir;
+    (void)engine, (void)opt, (void)userDir, (void)replay;
     std::fprintf(stderr, "brawler: built without the window backend; run with --headless --script FILE\n");
     return 2;
 #endif
@@ -187,6 +196,8 @@ int main(int argc, char** argv) {
     eo.frameSize = {static_cast<float>(opt.width), static_cast<float>(opt.height)};
     eo.seed = opt.seed;
     eo.echoLog = opt.verbose;
+    ReplayRun replay; // outlives the engine, whose hooks it holds
+    if (!replay.prepare(opt, eo)) return 2;
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
 
@@ -211,10 +222,10 @@ int main(int argc, char** argv) {
 
     if (opt.profile) {
         engine.setStore(eng::SqliteStore::open(*opt.profile));
-    } else if (!opt.headless) {
+    } else if (!opt.headless && !replay.playing()) { // a replay never touches the user's profile
         engine.setStore(eng::SqliteStore::open((userDir / "profile.db").string()));
     }
 
-    if (opt.headless) return runHeadless(opt);
-    return runWindow(engine, opt, userDir);
+    if (opt.headless) return runHeadless(opt, replay);
+    return runWindow(engine, opt, userDir, replay);
 }

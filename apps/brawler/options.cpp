@@ -38,6 +38,9 @@ const char* usageText() {
            "                    (default: $XDG_DATA_HOME/brawler or ~/.local/share/brawler)\n"
            "  --res DIR         folder that holds the res folder (default: beside the executable)\n"
            "  --max-frames N    end the game after N frames (smoke runs)\n"
+           "  --record FILE     write the run's input and final state hash to FILE\n"
+           "  --replay FILE     play FILE back exactly (its seed, size and start win) on a\n"
+           "                    profile in memory; prints the state hash, exit 1 on a mismatch\n"
            "  --mute            no sound\n"
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
@@ -82,6 +85,10 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
             if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
                 return "--max-frames needs a number";
+        } else if (a == "--record") {
+            if (!value(out.record)) return "--record needs a file";
+        } else if (a == "--replay") {
+            if (!value(out.replay)) return "--replay needs a file";
         } else if (a == "--battle") {
             int st = 0, mi = 0, he = 0;
             char tail = 0;
@@ -109,7 +116,9 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             return "unknown option '" + a + "'";
         }
     }
-    if (out.headless && out.script.empty() && !out.help && !out.version)
-        return "--headless needs --script FILE (or - for standard input)";
+    if (!out.replay.empty() && (!out.script.empty() || out.profile))
+        return "--replay plays the recorded input on the recorded profile; drop --script and --profile";
+    if (out.headless && out.script.empty() && out.replay.empty() && !out.help && !out.version)
+        return "--headless needs --script FILE (or - for standard input) or --replay FILE";
     return {};
 }

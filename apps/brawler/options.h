@@ -21,6 +21,8 @@ struct Options {
     int battleMission = 0;
     int battleHero = 0;
     long long maxFrames = -1; // stop after this many frames (smoke runs)
+    std::string record;       // --record FILE: write the run's input and final state hash
+    std::string replay;       // --replay FILE: play a recording back (its seed, size and start win)
     bool mute = false;
     bool verbose = false;
     bool help = false;
