@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <istream>
 #include <map>
 #include <ostream>
@@ -131,7 +132,7 @@ private:
         if (!m_versionSeen) return version(w);
         if (m_out.finished) return "nothing may follow the end line";
         const char first = w[0][0];
-        if (first >= '0' && first <= '9') return event(w);
+        if ((first >= '0' && first <= '9') || first == '-') return event(w);
         if (w[0] == "end") return end(w);
         if (!m_out.events.empty()) return "'" + w[0] + "' belongs before the first event";
         if (w[0] == "seed") {
@@ -314,8 +315,10 @@ bool readReplay(std::istream& in, Replay& out, std::string& error) {
 }
 
 bool loadReplay(const std::string& path, Replay& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, ec)) in.open(path);
+    if (!in.is_open()) {
         error = path + ": cannot read the file";
         return false;
     }
