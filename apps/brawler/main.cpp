@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     eo.frameSize = {static_cast<float>(opt.width), static_cast<float>(opt.height)};
     eo.seed = opt.seed;
     eo.echoLog = opt.verbose;
-    ReplayRun replay; // outlives the engine, whose hooks it holds
+    ReplayRun replay; // made before the engine, so it outlives every callback into it
     if (!replay.prepare(opt, eo)) return 2;
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
