@@ -23,6 +23,7 @@
 #include "meta/MissionChoosePage.h"
 #include "meta/RoleChoosePage.h"
 #include "options.h"
+#include "replay_run.h"
 #include "tools/HeroViewerPage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
@@ -80,27 +81,10 @@ std::string takeScreenshot(const std::string& path) {
 #endif
 }
 
-int runAutoplay(const Options& opt) {
-    RecordingHost host;
-    HostInstall install(&host);
-    AppDelegate& app = nativeEntry();
-    app.applicationDidFinishLaunching();
-    startChosenPage(opt);
-    const int rc = runAutoplayHeadless(opt);
-    if (opt.screenshot) {
-        if (std::string err = takeScreenshot(*opt.screenshot); !err.empty()) {
-            std::fprintf(stderr, "brawler: %s\n", err.c_str());
-            return 1;
-        }
-    }
-    return rc;
-}
-
-int runHeadless(const Options& opt) {
-    if (opt.autoplay) return runAutoplay(opt);
+int runHeadless(const Options& opt, ReplayRun& replay) {
     std::ifstream file;
     std::istream* script = &std::cin;
-    if (opt.script != "-") {
+    if (!opt.script.empty() && opt.script != "-") {
         file.open(opt.script);
         if (!file) {
             std::fprintf(stderr, "brawler: cannot read script '%s'\n", opt.script.c_str());
@@ -110,13 +94,28 @@ int runHeadless(const Options& opt) {
     }
     RecordingHost host;
     HostInstall install(&host);
+    replay.begin(host, false);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
+    if (replay.playing()) {
+        replay.runToEnd();
+        return replay.finish();
+    }
+    if (opt.autoplay) {
+        const int rc = runAutoplayHeadless(opt);
+        if (opt.screenshot) {
+            if (std::string err = takeScreenshot(*opt.screenshot); !err.empty()) {
+                std::fprintf(stderr, "brawler: %s\n", err.c_str());
+                return 1;
+            }
+        }
+        const int recorded = replay.finish();
+        return rc != 0 ? rc : recorded;
+    }
 
     eng::ScriptDriver driver;
-    driver.setLifecycle([&app] { app.applicationDidEnterBackground(); },
-                        [&app] { app.applicationWillEnterForeground(); });
+    driver.setLifecycle([&replay] { replay.enterBackground(); }, [&replay] { replay.enterForeground(); });
     addGameDriverCommands(driver, host);
     driver.addDump("battle", [] { return battleDump(); });
     // The state of whichever menu page is running.
@@ -141,7 +140,7 @@ int runHeadless(const Options& opt) {
             return 1;
         }
     }
-    return 0;
+    return replay.finish();
 }
 
 // Ends the game once the engine has run `frames` frames; checked at the start of each.
@@ -156,11 +155,14 @@ void endAfterFrames(long long frames) {
     });
 }
 
-int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir) {
+int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir,
+              ReplayRun& replay) {
 #ifdef BRAWLER_HAVE_SDL
     if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
     DesktopHost host;
-    HostInstall install(&host);
+    RecordingHost silentHost; // a replay's rewards come from the file
+    HostInstall install(replay.playing() ? static_cast<HostActivity*>(&silentHost) : &host);
+    replay.begin(silentHost, true);
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
@@ -172,15 +174,16 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.mute = opt.mute;
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
+    so.deviceInput = !replay.playing();
     eng::SdlCallbacks callbacks;
-    callbacks.onBackground = [&app] { app.applicationDidEnterBackground(); };
-    callbacks.onForeground = [&app] { app.applicationWillEnterForeground(); };
+    callbacks.onBackground = [&replay] { replay.enterBackground(); };
+    callbacks.onForeground = [&replay] { replay.enterForeground(); };
     int rc = eng::runSdlWindow(engine, so, callbacks);
     host.waitForAdverts();
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
-    return rc;
+    return rc != 0 ? rc : replay.finish();
 #else
-    (void)engine, (void)opt, (void)userDir;
+    (void)engine, (void)opt, (void)userDir, (void)replay;
     std::fprintf(stderr, "brawler: built without the window backend; run with --headless --script FILE\n");
     return 2;
 #endif
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
     eo.frameSize = {static_cast<float>(opt.width), static_cast<float>(opt.height)};
     eo.seed = opt.seed;
     eo.echoLog = opt.verbose;
+    ReplayRun replay; // made before the engine, so it outlives every callback into it
+    if (!replay.prepare(opt, eo)) return 2;
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
 
@@ -230,12 +235,12 @@ int main(int argc, char** argv) {
 
     if (opt.profile) {
         engine.setStore(eng::SqliteStore::open(*opt.profile));
-    } else if (!opt.headless && !opt.autoplay) {
-        // The attract mode plays on a profile of its own in memory: it must not spend the
-        // player's coins.
+    } else if (!opt.headless && !replay.playing() && !opt.autoplay) {
+        // A replay never touches the user's profile, and the attract mode plays on a profile
+        // of its own in memory: it must not spend the player's coins.
         engine.setStore(eng::SqliteStore::open((userDir / "profile.db").string()));
     }
 
-    if (opt.headless) return runHeadless(opt);
-    return runWindow(engine, opt, userDir);
+    if (opt.headless) return runHeadless(opt, replay);
+    return runWindow(engine, opt, userDir, replay);
 }

@@ -42,6 +42,9 @@ const char* usageText() {
            "                    prints a JSON summary line; in the window an attract mode\n"
            "  --campaign        with --autoplay: the whole game from the title page, a summary\n"
            "                    line per battle and one for the furthest mission reached\n"
+           "  --record FILE     write the run's input and final state hash to FILE\n"
+           "  --replay FILE     play FILE back exactly (its seed, size and start win) on a\n"
+           "                    profile in memory; prints the state hash, exit 1 on a mismatch\n"
            "  --mute            no sound\n"
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
@@ -86,6 +89,10 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
             if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
                 return "--max-frames needs a number";
+        } else if (a == "--record") {
+            if (!value(out.record)) return "--record needs a file";
+        } else if (a == "--replay") {
+            if (!value(out.replay)) return "--replay needs a file";
         } else if (a == "--battle") {
             int st = 0, mi = 0, he = 0;
             char tail = 0;
@@ -117,13 +124,17 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             return "unknown option '" + a + "'";
         }
     }
+    if (!out.replay.empty() && (!out.script.empty() || out.profile))
+        return "--replay plays the recorded input on the recorded profile; drop --script and --profile";
+    if (!out.replay.empty() && out.autoplay) return "--replay plays the recorded input; drop --autoplay";
     if (out.campaign && !out.autoplay) return "--campaign needs --autoplay";
     if (out.campaign && (out.battleStage > 0 || out.viewer)) return "--campaign starts from the title page";
     if (out.autoplay && !out.script.empty()) return "--autoplay and --script both drive the game; choose one";
     if (out.autoplay && out.viewer) return "--autoplay plays battles, not the viewer";
     if (out.headless && out.autoplay && !out.campaign && out.battleStage == 0)
         return "--headless --autoplay needs --battle S:M:H or --campaign";
-    if (out.headless && out.script.empty() && !out.autoplay && !out.help && !out.version)
-        return "--headless needs --script FILE (or - for standard input)";
+    if (out.headless && out.script.empty() && out.replay.empty() && !out.autoplay && !out.help &&
+        !out.version)
+        return "--headless needs --script FILE (or - for standard input), --replay FILE or --autoplay";
     return {};
 }

@@ -23,6 +23,8 @@ struct Options {
     long long maxFrames = -1; // stop after this many frames (smoke runs)
     bool autoplay = false;    // the built-in player plays (one battle with --battle)
     bool campaign = false;    // autoplay: the whole game from the title page
+    std::string record;       // --record FILE: write the run's input and final state hash
+    std::string replay;       // --replay FILE: play a recording back (its seed, size and start win)
     bool mute = false;
     bool verbose = false;
     bool help = false;

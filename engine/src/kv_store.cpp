@@ -75,5 +75,9 @@ void MemoryStore::setString(std::string_view key, std::string_view value) {
 std::vector<StoredEntry> MemoryStore::entries() {
     return m_entries;
 }
+void MemoryStore::restore(const std::vector<StoredEntry>& entries) {
+    for (const StoredEntry& e : entries)
+        put(e.key, e.type, e.value);
+}
 
 } // namespace eng

@@ -49,6 +49,12 @@ void EventDispatcher::deliver(Node* scene, bool blocked) {
     queue.swap(m_queue);
     std::vector<std::pair<std::string, bool>> keys;
     keys.swap(m_keys);
+    if (m_observer.touch)
+        for (const Queued& q : queue)
+            m_observer.touch(q.phase, q.id, q.location);
+    if (m_observer.key)
+        for (const auto& [key, down] : keys)
+            m_observer.key(key, down);
     if (blocked || !scene) return;
     for (const Queued& q : queue)
         dispatch(scene, q);

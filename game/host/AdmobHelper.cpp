@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<HostActivity*> currentHost{nullptr};
+std::function<void()> rewardListener;
 
 constexpr int rewardCoins = 50;
 
@@ -19,20 +20,25 @@ void callHost(const char* method) {
     host->callStaticVoidMethod(method, "()V");
 }
 
+void postReward() {
+    if (!eng::Engine::exists()) return;
+    eng::Engine::current().post([] { creditReward(); });
+}
+
+} // namespace
+
 // Credits the stored balance rather than reloading and saving the whole profile: a reload
 // would throw away coins a running battle has counted but not yet saved.
 void creditReward() {
     eng::KeyValueStore& store = eng::settings();
     store.setInt("money", store.getInt("money", DateSave::startingMoney) + rewardCoins);
     if (DateSave::isLoaded) DateSave::money += rewardCoins;
+    if (rewardListener) rewardListener();
 }
 
-void postReward() {
-    if (!eng::Engine::exists()) return;
-    eng::Engine::current().post(creditReward);
+void setRewardListener(std::function<void()> listener) {
+    rewardListener = std::move(listener);
 }
-
-} // namespace
 
 void setHostActivity(HostActivity* host) {
     currentHost.store(host);

@@ -3,6 +3,7 @@
 // calls back through the free functions below, from whatever thread it likes.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -11,6 +12,9 @@ public:
     virtual ~HostActivity() = default;
     // Calls the host's static method by name and JNI-style signature; false when no such method.
     virtual bool callStaticVoidMethod(const std::string& name, const std::string& signature) = 0;
+    // False for a host that pays rewarded adverts without showing one, so the game lays its
+    // own stand-in over the page.
+    virtual bool showsAdverts() const { return true; }
 };
 
 // Not owned; it must outlive every call made while it is set. nullptr = no host, every call silent.
@@ -39,3 +43,9 @@ void admobRewardFinish();
 void rewardUnityGameDone();
 void rewardAdsDone();
 void admobShopRewardFinish();
+
+// Game thread: the work every reward callback posts, run now (a replay credits a recorded
+// reward in the frame it landed in).
+void creditReward();
+// Game thread: runs after every credited reward (a recorder writes it down); empty clears.
+void setRewardListener(std::function<void()> listener);

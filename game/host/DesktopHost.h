@@ -19,6 +19,7 @@ public:
 
     // Game thread only, like every call into the host.
     bool callStaticVoidMethod(const std::string& name, const std::string& signature) override;
+    bool showsAdverts() const override { return false; }
 
     // Blocks until every advert shown so far has delivered its reward callback.
     void waitForAdverts();

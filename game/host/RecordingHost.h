@@ -27,7 +27,13 @@ public:
     void setMethods(std::set<std::string> methods) { m_methods = std::move(methods); }
     const std::set<std::string>& methods() const { return m_methods; }
 
+    // A replay of a run under a host that showed no adverts says false, so the game lays the
+    // same stand-in as it did then.
+    bool showsAdverts() const override { return m_showsAdverts; }
+    void setShowsAdverts(bool shows) { m_showsAdverts = shows; }
+
 private:
     std::vector<HostCall> m_calls;
     std::set<std::string> m_methods = hostMethodNames();
+    bool m_showsAdverts = true;
 };

@@ -18,7 +18,6 @@
 #include "app/SceneFlow.h"
 #include "fighters/RoleFighterObject.h"
 #include "host/AdmobHelper.h"
-#include "host/DesktopHost.h"
 #include "meta/AdvertOverlay.h"
 #include "meta/CareUserPage.h"
 #include "profile/DataRole.h"
@@ -528,8 +527,9 @@ void RoleChoosePage::btnInShopWatchRewardAdsCallback(eng::Node*, eng::TouchPhase
         newRewardTip = nullptr;
     }
     AdmobHelper::showRewardAdsGame();
-    // The desktop host pays without showing anything; the overlay stands in for its advert.
-    if (dynamic_cast<DesktopHost*>(hostActivity())) addChild(AdvertOverlay::create(), AdvertOverlay::zOrder);
+    // A host that pays without showing anything gets the overlay as a stand-in for its advert.
+    if (HostActivity* host = hostActivity(); host && !host->showsAdverts())
+        addChild(AdvertOverlay::create(), AdvertOverlay::zOrder);
 }
 
 void RoleChoosePage::btnInShopCloseRewardAdsCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {

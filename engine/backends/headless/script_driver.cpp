@@ -17,6 +17,8 @@
 #include "engine/node.h"
 #include "engine/touch.h"
 
+#include "../src/words.h"
+
 namespace eng {
 
 namespace {
@@ -30,15 +32,6 @@ bool toFloat(const std::string& s, float& out) {
     std::istringstream in(s);
     in >> out;
     return !in.fail() && in.eof();
-}
-
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        words.push_back(w);
-    return words;
 }
 
 std::string joinFrom(const std::vector<std::string>& words, std::size_t from) {

@@ -119,6 +119,9 @@ private:
     }
 
     void handle(const SDL_Event& e) {
+        if (!m_options.deviceInput && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT &&
+            e.type != SDL_KEYDOWN)
+            return;
         switch (e.type) {
         case SDL_QUIT:
             m_running = false;
@@ -160,6 +163,7 @@ private:
                 (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
             if (!e.key.repeat && (key == SDLK_F11 || altEnter)) toggleFullscreen();
             if (!e.key.repeat && key == SDLK_F12) screenshot();
+            if (!m_options.deviceInput) break;
             Control c;
             if (!e.key.repeat && !altEnter && keyControl(key, c)) m_controls.press(c);
             if (!e.key.repeat) m_engine.events().queueKey(SDL_GetKeyName(key), true);
@@ -251,11 +255,11 @@ private:
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
-            enterBackground();
+            if (m_options.deviceInput) enterBackground();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-            leaveBackground();
+            if (m_options.deviceInput) leaveBackground();
             break;
         default:
             break;
@@ -308,6 +312,8 @@ private:
     }
 
     void syncFrameSize() {
+        // A replay sets the frame sizes it recorded; the drawing scales to the window anyway.
+        if (!m_options.deviceInput) return;
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
         Size frame{static_cast<float>(w), static_cast<float>(h)};

@@ -18,6 +18,10 @@ struct SdlRunOptions {
     bool mute = false;   // no sound device is opened
     std::string userDir; // F12 screenshots go here; may hold gamecontrollerdb.txt
     std::string dataDir; // may hold gamecontrollerdb.txt
+    // False while a replay plays the game: the window only shows it. Mouse, touch, keys,
+    // controllers, focus and window sizes then stay away from the engine (F11, F12 and
+    // closing the window still work).
+    bool deviceInput = true;
 };
 
 struct SdlCallbacks {

@@ -48,6 +48,9 @@ public:
     void setBool(std::string_view key, bool value) override;
     void setString(std::string_view key, std::string_view value) override;
     std::vector<StoredEntry> entries() override;
+    // Puts entries in as they are, text and type untouched (a replay's starting store);
+    // a later entry of the same key wins.
+    void restore(const std::vector<StoredEntry>& entries);
 
 private:
     const StoredEntry* find(std::string_view key) const;

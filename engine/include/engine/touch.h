@@ -76,6 +76,14 @@ public:
     std::size_t activeTouches() const { return m_down.size(); }
     // Forgets touches whose listeners are gone (scene replaced).
     void reset();
+    // Sees every queued touch and key as the input phase takes it from the queue, in
+    // delivery order (the frame's touches, then its keys), also when delivery is blocked.
+    // One observer at a time; an empty one clears it.
+    struct InputObserver {
+        std::function<void(TouchPhase phase, int id, Vec2 location)> touch;
+        std::function<void(const std::string& key, bool down)> key;
+    };
+    void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
 
 private:
     struct Queued {
@@ -92,6 +100,7 @@ private:
     std::vector<Queued> m_queue;
     std::vector<std::pair<std::string, bool>> m_keys;
     std::vector<Down> m_down;
+    InputObserver m_observer;
 };
 
 } // namespace eng

@@ -236,3 +236,21 @@ TEST_F(AdmobHelperTest, DesktopHostWaitsForItsAdvertsWhenDestroyed) {
 }
 
 } // namespace
+
+TEST_F(AdmobHelperTest, TheRewardListenerHearsEachCreditOnTheGameThreadInItsFrame) {
+    DateSave::getData();
+    std::vector<std::int64_t> heard;
+    setRewardListener([&] { heard.push_back(engine.frameNumber()); });
+    engine.runFrames(3);
+    admobRewardFinish();
+    rewardAdsDone();
+    EXPECT_TRUE(heard.empty()); // posted, not yet run
+    engine.stepFrame();
+    creditReward(); // what a replay does in the recorded frame
+    EXPECT_EQ(heard, (std::vector<std::int64_t>{3, 3, 4}));
+    EXPECT_EQ(storedMoney(), 5150);
+    EXPECT_EQ(DateSave::money, 5150);
+    setRewardListener({});
+    creditReward();
+    EXPECT_EQ(heard.size(), 3u);
+}

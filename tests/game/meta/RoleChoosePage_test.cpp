@@ -348,6 +348,23 @@ TEST_F(RosterPage, OnTheDesktopAnAdvertOverlayStandsInUntilTheRewardArrives) {
     setHostActivity(&host);
 }
 
+TEST_F(RosterPage, ASilentHostStandingForTheDesktopLaysTheSameOverlay) {
+    host.setShowsAdverts(false); // as a replay of a desktop run sets it
+    RoleChoosePage* page = open();
+    tap(btn_free_coin);
+    tap(newRewardTip->btn_ok);
+    const auto overlays = [page] {
+        return std::count_if(page->children().begin(), page->children().end(),
+                             [](const auto& c) { return dynamic_cast<AdvertOverlay*>(c.get()) != nullptr; });
+    };
+    EXPECT_EQ(overlays(), 1);
+    creditReward(); // the recorded reward, in its frame
+    engine.runFrames(45);
+    EXPECT_EQ(overlays(), 0);
+    EXPECT_EQ(label_moneyTotal->string(), "5050");
+    host.setShowsAdverts(true);
+}
+
 TEST_F(RosterPage, TheAdvertOverlayGoesAfterTwoSecondsWithoutAReward) {
     open();
     auto overlay = AdvertOverlay::create();
