@@ -79,6 +79,10 @@ int coinsOf(int type) {
     return type <= 59 ? 2 * type : (10 * type) % 60 + 50;
 }
 
+bool isBossShot(int kind) {
+    return kind == 61 || kind == 63 || kind == 64 || kind == 68;
+}
+
 bool inSpecialAttack(int enemyState) {
     return enemyState == 5 || enemyState == 6;
 }
@@ -340,8 +344,7 @@ void NewGamePage::updateEnemySkills() {
             const EnemyShotTest test = enemyShotTest(kind, *p);
             const bool touches = isRectCollision(test.hero, test.shot);
             if (role.isMoveState == 12) {
-                const bool bossShot = kind == 61 || kind == 63 || kind == 64 || kind == 68;
-                if (touches && !bossShot) {
+                if (touches && !isBossShot(kind)) {
                     s.isRemove = true;
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }

@@ -13,3 +13,5 @@ int enemyHitOnHero(float damage, double r);
 bool hitsByContact(int enemyState);
 // The two specials, in which bosses 65, 66 and 69 also hit with a box of their own.
 bool inSpecialAttack(int enemyState);
+// Shots that go through the guard: the bosses' bombs, lightning and blasts.
+bool isBossShot(int kind);

@@ -172,17 +172,17 @@ void NewGamePage::heroProjectileHits(RoleSkill& shot) {
     for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
         EnemyFighter* e = enemyNewGamePageList[i].get();
         if (e->enemyLife <= 0) continue;
-        const HeroShotTest test = heroShotTest(shot.skillKind, *p, *e);
-        const float ex = static_cast<float>(test.enemy.x), ey = static_cast<float>(test.enemy.y);
+        const HitRect shotBox = heroShotBox(shot.skillKind, *p), target = heroShotTarget(shot.skillKind, *e);
+        const float ex = static_cast<float>(target.x), ey = static_cast<float>(target.y);
         if (shot.skillKind == 21) {
             eng::logLine("battle", "skillInList->roleSkill_Sprite->getPositionX() = %f",
                          static_cast<double>(p->positionX()));
-            if (!isRectCollision(test.shot, test.enemy)) continue;
+            if (!isRectCollision(shotBox, target)) continue;
             if (e->isBeHit) continue;
             setNewHitNumber(20, true, ex, ey);
             if (!e->isFallDown) doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
             addHitSpark(ex, ey, e->isFlipX, 0.5f);
-        } else if (!e->isFallDown && isRectCollision(test.shot, test.enemy)) {
+        } else if (!e->isFallDown && isRectCollision(shotBox, target)) {
             doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
             shot.isRemove = true;
         }

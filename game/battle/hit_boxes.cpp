@@ -55,16 +55,19 @@ EnemyShotTest enemyShotTest(int kind, const eng::Sprite& shot) {
             heroShadowBox(kHeroMeleeBox)};
 }
 
-HeroShotTest heroShotTest(int kind, const eng::Sprite& shot, const EnemyFighter& e) {
-    const float ex = e.enemySprite->positionX() - (e.isFlipX ? kFacingLeftShotShift : 0.0f);
-    const float ey = e.enemySprite->positionY();
-    if (kind != 21) return {boxAt(shot, kHeroShotBox), {ex, ey, kHeroShotBox.w, kHeroShotBox.h}};
+HitRect heroShotBox(int kind, const eng::Sprite& shot) {
+    if (kind != 21) return boxAt(shot, kHeroShotBox);
     const RoleFighterObject& role = *roleGameFighter;
     const bool right = role.roleFighterSkeletonNode->scaleX() == 1;
     const bool third = role.roleTypeIndex == 3;
     const float offset = right ? (third ? 1080.0f : 1180.0f) : (third ? 3000.0f : 2600.0f);
-    return {{shot.positionX() + offset, shot.positionY(), kBeamBox.w, kBeamBox.h},
-            {ex, ey, kBeamTargetBox.w, kBeamTargetBox.h}};
+    return {shot.positionX() + offset, shot.positionY(), kBeamBox.w, kBeamBox.h};
+}
+
+HitRect heroShotTarget(int kind, const EnemyFighter& e) {
+    const float ex = e.enemySprite->positionX() - (e.isFlipX ? kFacingLeftShotShift : 0.0f);
+    const BoxSize size = kind == 21 ? kBeamTargetBox : kHeroShotBox;
+    return {ex, e.enemySprite->positionY(), size.w, size.h};
 }
 
 HitRect coinBox(const eng::Sprite& coin) {

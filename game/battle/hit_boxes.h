@@ -64,12 +64,9 @@ struct EnemyShotTest {
     HitRect hero;
 };
 EnemyShotTest enemyShotTest(int kind, const eng::Sprite& shot);
-// One hero projectile against one enemy.
-struct HeroShotTest {
-    HitRect shot;
-    HitRect enemy;
-};
-HeroShotTest heroShotTest(int kind, const eng::Sprite& shot, const EnemyFighter& e);
+// A hero projectile of the kind, and where it looks for an enemy.
+HitRect heroShotBox(int kind, const eng::Sprite& shot);
+HitRect heroShotTarget(int kind, const EnemyFighter& e);
 
 HitRect coinBox(const eng::Sprite& coin);
 HitRect heroCoinBox(const eng::Node& hero);
