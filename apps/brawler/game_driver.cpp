@@ -8,6 +8,7 @@
 #include <engine/kv_store.h>
 #include <engine/script_driver.h>
 
+#include "battle/debug_boxes.h"
 #include "host/AdmobHelper.h"
 #include "host/RecordingHost.h"
 #include "profile/ProfileDump.h"
@@ -39,6 +40,12 @@ void addGameDriverCommands(eng::ScriptDriver& driver, RecordingHost& host) {
         for (const HostCall& c : host.calls())
             calls.push_back({{"name", c.name}, {"signature", c.signature}});
         return nlohmann::json{{"calls", calls}};
+    });
+    driver.addCommand("debug", [](const std::vector<std::string>& args) -> std::string {
+        if (args.size() != 2 || args[0] != "boxes" || (args[1] != "on" && args[1] != "off"))
+            return "usage: debug boxes on|off";
+        setBattleDebugBoxes(args[1] == "on");
+        return {};
     });
     // The host reports rewards from its own thread; the reward lands at the start of
     // the next frame, which this command steps.

@@ -14,6 +14,7 @@
 #include <engine/texture.h>
 
 #include "battle/NewGamePage.h"
+#include "battle/hit_boxes.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
 #include "profile/DateSave.h"
@@ -121,11 +122,7 @@ void NewGamePage::updateCoins() {
         eng::Sprite* picture = coin->coinSprite;
         if (coin->isCanAdd) {
             picture->setPositionX(coin->coinWorld_X - offSet_NewGame_X);
-            const HitRect coinBox{picture->positionX(), picture->positionY(), picture->contentSize().width,
-                                  picture->contentSize().height};
-            const HitRect heroBox{heroNode ? heroNode->positionX() : 0.0,
-                                  heroNode ? heroNode->positionY() - 80.0 : 0.0, 120, 80};
-            if (heroNode && isRectCollision(coinBox, heroBox)) {
+            if (heroNode && isRectCollision(coinBox(*picture), heroCoinBox(*heroNode))) {
                 picture->runAction(
                     eng::Sequence::create(eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
                                           callWithCoin(this, &NewGamePage::coinAddToLabel, coin)));

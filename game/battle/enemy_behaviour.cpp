@@ -12,6 +12,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
 #include "battle/enemy_rules.h"
+#include "battle/hit_boxes.h"
 #include "battle/state.h"
 #include "fighters/EnemyFighter.h"
 #include "fighters/EnemySkill.h"
@@ -26,18 +27,6 @@ eng::Node* heroNode() {
 
 void playEffect(const char* file) {
     if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-HitRect at(const eng::Node* node, double w, double h) {
-    return {node->positionX(), node->positionY(), w, h};
-}
-
-bool showsHitFrame(const EnemyFighter& e, int count) {
-    const eng::SpriteFramePtr& shown = e.enemySprite->spriteFrame();
-    if (!shown) return false;
-    for (int i = 0; i < count; ++i)
-        if (e.hitFrames[i] && e.hitFrames[i] == shown) return true;
-    return false;
 }
 
 // How a shot is placed relative to its enemy.
@@ -88,6 +77,18 @@ bool attacksOnDecision(int type) {
 
 int coinsOf(int type) {
     return type <= 59 ? 2 * type : (10 * type) % 60 + 50;
+}
+
+bool isBossShot(int kind) {
+    return kind == 61 || kind == 63 || kind == 64 || kind == 68;
+}
+
+bool inSpecialAttack(int enemyState) {
+    return enemyState == 5 || enemyState == 6;
+}
+
+bool hitsByContact(int enemyState) {
+    return enemyState == 1 || enemyState == 2 || inSpecialAttack(enemyState);
 }
 
 int enemyHitOnHero(float damage, double r) {
@@ -236,14 +237,15 @@ void NewGamePage::updateAllEnemy() {
             }
         }
 
-        const bool special = e.enemyState == 5 || e.enemyState == 6;
-        if (special && (e.enemyType == 65 || e.enemyType == 66 || e.enemyType == 69)) {
-            const double w = e.enemyType == 65 ? 380 : 150, h = e.enemyType == 65 ? 150 : 120;
-            if (isRectCollision(at(roleShadow, w, h), at(e.enemyShadow, w, h)) && showsHitFrame(e, 16))
+        const BoxSize boss = bossContactBox(e.enemyType);
+        if (inSpecialAttack(e.enemyState) && boss.w > 0) {
+            if (isRectCollision(heroShadowBox(boss), enemyShadowBox(e, boss)) &&
+                showsHitFrame(e, kSpecialHitFrames))
                 doSometingWithHitHero(e.attackDamage);
         }
-        if (e.enemyState == 1 || e.enemyState == 2 || special) {
-            if (isRectCollision(at(roleShadow, 120, 70), at(e.enemyShadow, 100, 70)) && showsHitFrame(e, 6))
+        if (hitsByContact(e.enemyState)) {
+            if (isRectCollision(heroShadowBox(kHeroMeleeBox), enemyShadowBox(e, kEnemyShadowBox)) &&
+                showsHitFrame(e, kContactHitFrames))
                 doSometingWithHitHero(e.attackDamage);
         }
 
@@ -338,36 +340,35 @@ void NewGamePage::updateEnemySkills() {
         eng::Sprite* p = s.skillSprite;
         if (p) {
             p->setPositionX(s.skillWorldX - offSet_NewGame_X);
-            const HitRect shotBox{p->positionX(), p->positionY() - 60, 80, 50};
             const int kind = s.skillKind;
+            const EnemyShotTest test = enemyShotTest(kind, *p);
+            const bool touches = isRectCollision(test.hero, test.shot);
             if (role.isMoveState == 12) {
-                const bool bossShot = kind == 61 || kind == 63 || kind == 64 || kind == 68;
-                if (isRectCollision(at(roleShadow, 120, 70), shotBox) && !bossShot) {
+                if (touches && !isBossShot(kind)) {
                     s.isRemove = true;
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }
-                if (kind == 68 && isRectCollision(at(roleShadow, 300, 300), at(p, 300, 300)))
-                    addHitSpark(hero->positionX(), hero->positionY(), false, 1);
+                if (kind == 68 && touches) addHitSpark(hero->positionX(), hero->positionY(), false, 1);
             } else if (role.isMoveState <= 19 && !role.isSkillLock) {
                 const double r = eng::random().unit();
                 int damage = 0;
                 bool hit = false;
                 if (kind == 64 || kind == 63) {
-                    if (isRectCollision(at(roleShadow, 200, 200), at(p, 300, 200))) {
+                    if (touches) {
                         s.isHitHero = hit = true;
                         damage = static_cast<int>((kind == 64 ? 105 : 35) - 10 * r);
                     }
                 } else if (kind == 61) {
-                    if (!s.isHitHero && isRectCollision(at(roleShadow, 120, 70), shotBox)) {
+                    if (!s.isHitHero && touches) {
                         s.isHitHero = hit = true;
                         damage = static_cast<int>(80 - 10 * r);
                     }
                 } else if (kind == 68) {
-                    if (isRectCollision(at(roleShadow, 300, 300), at(p, 300, 300))) {
+                    if (touches) {
                         s.isHitHero = hit = true;
                         damage = static_cast<int>(95 - 10 * r);
                     }
-                } else if (isRectCollision(at(roleShadow, 120, 70), shotBox)) {
+                } else if (touches) {
                     s.isRemove = hit = true;
                     damage = static_cast<int>(80 - 10 * r);
                 }

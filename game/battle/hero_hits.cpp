@@ -12,6 +12,7 @@
 
 #include "battle/NewGamePage.h"
 #include "battle/Shake.h"
+#include "battle/hit_boxes.h"
 #include "battle/hit_windows.h"
 #include "battle/state.h"
 #include "fighters/EnemyFighter.h"
@@ -22,23 +23,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-bool within(int frame, const FrameWindow& w) {
-    return frame >= w.first && frame <= w.last;
-}
-
-int heroFrame() {
-    const RoleFighterObject& role = *roleGameFighter;
-    return role.actionTimeline ? role.actionTimeline->currentFrame() : -1;
-}
-
-HitRect heroBox(double w, double h) {
-    return {static_cast<double>(roleSprite_X), roleShadow->positionY(), w, h};
-}
-
-HitRect shadowBox(const EnemyFighter& e, double w, double h) {
-    return {e.enemyShadow->positionX(), e.enemyShadow->positionY(), w, h};
-}
 
 struct BlastRow {
     const char* plist;
@@ -100,6 +84,10 @@ float damageOf(MeleeDamage d) {
     return 0;
 }
 
+bool within(int frame, const FrameWindow& w) {
+    return frame >= w.first && frame <= w.last;
+}
+
 bool isMeleeState(int state) {
     for (int s : {5, 6, 7, 21, 22, 25})
         if (state == s) return true;
@@ -114,21 +102,20 @@ bool NewGamePage::isRectCollision(const HitRect& a, const HitRect& b) {
 
 void NewGamePage::heroHitEnemies() {
     const RoleFighterObject& role = *roleGameFighter;
-    const int frame = heroFrame();
+    const int frame = heroTimelineFrame();
     const int state = role.isMoveState;
 
     if (isMeleeState(state)) {
-        const HitRect hero = heroBox(120, 70);
+        const HitRect hero = heroAttackBox(kHeroMeleeBox);
         for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
             EnemyFighter* e = enemyNewGamePageList[i].get();
-            if (e->isFallDown || !isRectCollision(hero, shadowBox(*e, 100, 70))) continue;
+            if (e->isFallDown || !isRectCollision(hero, enemyShadowBox(*e, kEnemyShadowBox))) continue;
             for (const MeleeWindow& w : meleeWindows())
                 if (within(frame, w.frames)) doSometingWithHitEnemy(1, e, damageOf(w.damage) * w.factor);
         }
         for (std::size_t i = 0; i < boxList.size(); ++i) {
             BoxObject* box = boxList[i].get();
-            const HitRect at{box->boxSprite->positionX(), box->boxSprite->positionY(), 100, 70};
-            if (box->isBroken || !isRectCollision(hero, at)) continue;
+            if (box->isBroken || !isRectCollision(hero, boxAt(*box->boxSprite, kPropBox))) continue;
             for (const FrameWindow& w : propWindows())
                 if (within(frame, w)) BoxHitedOrBroken(box);
         }
@@ -139,8 +126,8 @@ void NewGamePage::heroHitEnemies() {
         if (row.state != state) continue;
         for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
             EnemyFighter* e = enemyNewGamePageList[i].get();
-            if (e->isFallDown || !isRectCollision(heroBox(row.w, row.h), shadowBox(*e, row.w, row.h)))
-                continue;
+            const BoxSize size{row.w, row.h};
+            if (e->isFallDown || !isRectCollision(heroAttackBox(size), enemyShadowBox(*e, size))) continue;
             for (const FrameWindow& w : row.windows)
                 if (within(frame, w)) doSometingWithHitEnemy(row.kind, e, damageOf(row.damage));
         }
@@ -150,7 +137,7 @@ void NewGamePage::heroHitEnemies() {
 void NewGamePage::heroBlastShots() {
     RoleFighterObject& role = *roleGameFighter;
     if (role.isMoveState != 9) return;
-    const int frame = heroFrame();
+    const int frame = heroTimelineFrame();
     const bool first = frame >= 7 && frame <= 9 && !role.isSkill3Shot1;
     const bool second = frame >= 15 && frame <= 18 && !role.isSkill3Shot2;
     if (!first && !second) return;
@@ -182,26 +169,20 @@ void NewGamePage::heroProjectileHits(RoleSkill& shot) {
     eng::Sprite* p = shot.roleSkill_Sprite;
     if (!p) return;
     const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
-    const RoleFighterObject& role = *roleGameFighter;
     for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
         EnemyFighter* e = enemyNewGamePageList[i].get();
         if (e->enemyLife <= 0) continue;
-        const float ex = e->enemySprite->positionX() - (e->isFlipX ? 60.0f : 0.0f);
-        const float ey = e->enemySprite->positionY();
+        const HitRect shotBox = heroShotBox(shot.skillKind, *p), target = heroShotTarget(shot.skillKind, *e);
+        const float ex = static_cast<float>(target.x), ey = static_cast<float>(target.y);
         if (shot.skillKind == 21) {
             eng::logLine("battle", "skillInList->roleSkill_Sprite->getPositionX() = %f",
                          static_cast<double>(p->positionX()));
-            const bool right = role.roleFighterSkeletonNode->scaleX() == 1;
-            const bool third = role.roleTypeIndex == 3;
-            const float offset = right ? (third ? 1080.0f : 1180.0f) : (third ? 3000.0f : 2600.0f);
-            if (!isRectCollision({p->positionX() + offset, p->positionY(), 1200, 300}, {ex, ey, 60, 250}))
-                continue;
+            if (!isRectCollision(shotBox, target)) continue;
             if (e->isBeHit) continue;
             setNewHitNumber(20, true, ex, ey);
             if (!e->isFallDown) doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
             addHitSpark(ex, ey, e->isFlipX, 0.5f);
-        } else if (!e->isFallDown &&
-                   isRectCollision({p->positionX(), p->positionY(), 60, 180}, {ex, ey, 60, 180})) {
+        } else if (!e->isFallDown && isRectCollision(shotBox, target)) {
             doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
             shot.isRemove = true;
         }

@@ -28,6 +28,7 @@ struct SkillBoxRow {
     int kind = 1;
 };
 
+bool within(int frame, const FrameWindow& w);
 const std::vector<MeleeWindow>& meleeWindows();
 const std::vector<FrameWindow>& propWindows();
 const std::vector<SkillBoxRow>& skillBoxes();

@@ -7,6 +7,7 @@
 #include "battle/HRocker.h"
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
+#include "battle/debug_boxes.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
@@ -199,4 +200,7 @@ void NewGamePage::update(float) {
         isNewRockerMove = false;
         role.toWait();
     }
+
+    // 20. the hit-box overlay, when it is on: the boxes as this step left them
+    updateBattleDebugBoxes(*this);
 }

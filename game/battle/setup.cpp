@@ -12,6 +12,7 @@
 #include "battle/HRocker.h"
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
+#include "battle/debug_boxes.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
 #include "host/AdmobHelper.h"
@@ -146,6 +147,12 @@ void NewGamePage::initNewGamePage() {
     createActionButtons();
     addEnemy(3, 0);
     scheduleUpdate();
+
+    auto keys = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
+    keys->onKey = [](const std::string& key, bool down) {
+        if (down && key == "F3") setBattleDebugBoxes(!battleDebugBoxesOn());
+    };
+    addTouchListener(keys);
     AdmobHelper::loadAdsGame();
 }
 

@@ -122,6 +122,7 @@ public:
     void beginFrame(Size) override { quads.clear(); }
     void drawQuad(const QuadDraw& quad) override { quads.push_back(quad); }
     void drawText(const TextDraw&) override {}
+    void drawShape(const ShapeDraw&) override {}
     void beginLayer(LayerEffect, float) override {}
     void endLayer() override {}
     void endFrame() override {}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/director.h"
+#include "engine/draw_node.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "engine/image_info.h"
@@ -194,6 +195,58 @@ TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     EXPECT_FALSE(shot.at(100, 543).isBlack());
     EXPECT_TRUE(shot.at(100, 532).isBlack());
     EXPECT_TRUE(shot.at(100, 548).isBlack());
+}
+
+TEST_F(SdlBackendTest, ShapesFillTheirPixels) {
+    // Half-size frame: 1 point is half a pixel and y counts from the bottom.
+    eng::Engine& engine = makeEngine({480, 320}, {960, 640});
+    auto scene = eng::Node::make<eng::Scene>();
+    auto shapes = eng::DrawNode::create();
+    shapes->drawSolidRect({40, 40}, {80, 80}, {255, 0, 0});      // pixels x 20..39, y 280..299
+    shapes->drawRect({200, 200}, {300, 300}, {0, 0, 255}, 1, 4); // x 100..149, y 170..219, 2 wide
+    shapes->drawSolidRect({400, 400}, {500, 500}, {255, 255, 255}, 0.5f);
+    shapes->drawLine({600, 100}, {800, 100}, {255, 0, 0}, 1, 4); // y 270, x 300..399
+    scene->addChild(shapes);
+    auto turned = eng::DrawNode::create();
+    turned->setPosition(800, 500); // pixels (400, 70)
+    turned->setRotation(45);
+    turned->drawSolidRectAt({0, 0}, {60, 60}, {0, 0, 255});
+    scene->addChild(turned);
+    engine.director().runWithScene(scene);
+
+    Shot shot = shoot();
+    struct Probe {
+        int x, y;
+        std::function<bool(Rgb)> want;
+        const char* what;
+    };
+    auto red = [](Rgb c) { return c.isRed(); };
+    auto blue = [](Rgb c) { return c.isBlue(); };
+    auto black = [](Rgb c) { return c.isBlack(); };
+    const Probe probes[] = {
+        {20, 280, red, "filled: corner"},
+        {39, 299, red, "filled: opposite corner"},
+        {30, 290, red, "filled: inside"},
+        {41, 290, black, "filled: beside"},
+        {30, 278, black, "filled: above"},
+        {100, 195, blue, "outline: left edge"},
+        {101, 195, blue, "outline: two pixels wide"},
+        {104, 195, black, "outline: inside its width"},
+        {125, 195, black, "outline: centre"},
+        {149, 219, blue, "outline: far corner"},
+        {125, 170, blue, "outline: top edge"},
+        {225, 95, [](Rgb c) { return std::abs(c.r - 128) < 8 && c.r == c.g && c.g == c.b; }, "half white"},
+        {350, 270, red, "line"},
+        {350, 266, black, "line: thin"},
+        {400, 70, blue, "turned: centre"},
+        {400, 50, blue, "turned: a corner points up"},
+        {380, 50, black, "turned: no upright corner"},
+    };
+    for (const Probe& p : probes) {
+        const Rgb c = shot.at(p.x, p.y);
+        EXPECT_TRUE(p.want(c)) << p.what << " at (" << p.x << ", " << p.y << "): " << c.r << " " << c.g << " "
+                               << c.b;
+    }
 }
 
 int countLit(const Shot& shot, int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& lit) {

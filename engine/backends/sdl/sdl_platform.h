@@ -31,9 +31,10 @@ struct SdlCallbacks {
 
 // Keys (also documented in the README): arrows or WASD the joystick, J attack,
 // U I O P the four skills, K guard, L charge, Escape pause; F11 or Alt+Enter full
-// screen, F12 a screenshot. Controllers: d-pad or left stick, A attack, X Y B and the
-// right shoulder the skills, the left shoulder guard, the right trigger charge, Start
-// pause. Both go through VirtualControls, the same touch path as a finger.
+// screen, F12 a screenshot; F3 reaches the game as a key (the battle's hit-box
+// overlay). Controllers: d-pad or left stick, A attack, X Y B and the right shoulder
+// the skills, the left shoulder guard, the right trigger charge, Start pause. Both go
+// through VirtualControls, the same touch path as a finger.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames
 // until the game ends or the window is closed. Returns the process exit code; 1 with
 // a message on standard error when SDL cannot start.

@@ -140,6 +140,42 @@ struct SdlRenderer::Impl {
         SDL_RenderGeometry(r, texture, v, 5, fan, 12);
     }
 
+    // A solid rectangle of local points.
+    void fill(const Affine& toWorld, const Rect& box, SDL_Color color) {
+        if (toWorld.b == 0 && toWorld.c == 0) {
+            const SDL_FPoint p0 = toPixel(toWorld.apply({box.minX(), box.minY()}));
+            const SDL_FPoint p1 = toPixel(toWorld.apply({box.maxX(), box.maxY()}));
+            const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                                std::fabs(p1.y - p0.y)};
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(r, &dst);
+            return;
+        }
+        const Vec2 corners[4] = {{box.minX(), box.minY()},
+                                 {box.maxX(), box.minY()},
+                                 {box.maxX(), box.maxY()},
+                                 {box.minX(), box.maxY()}};
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = {toPixel(toWorld.apply(corners[i])), color, {0, 0}};
+        static const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r, nullptr, v, 4, indices, 6);
+    }
+
+    void line(const Affine& toWorld, Vec2 from, Vec2 to, float pixels, SDL_Color color) {
+        const SDL_FPoint p0 = toPixel(toWorld.apply(from)), p1 = toPixel(toWorld.apply(to));
+        const float dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::sqrt(dx * dx + dy * dy);
+        if (!(len > 0)) return;
+        const float nx = -dy / len * pixels / 2, ny = dx / len * pixels / 2;
+        SDL_Vertex v[4] = {{{p0.x + nx, p0.y + ny}, color, {0, 0}},
+                           {{p1.x + nx, p1.y + ny}, color, {0, 0}},
+                           {{p1.x - nx, p1.y - ny}, color, {0, 0}},
+                           {{p0.x - nx, p0.y - ny}, color, {0, 0}}};
+        static const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r, nullptr, v, 4, indices, 6);
+    }
+
     void drawWhole(SDL_Texture* texture, const Affine& toWorld, const Rect& box, SDL_Color color) {
         if (!blit(texture, toWorld, box, nullptr, color))
             drawBox(texture, toWorld, box, TexCoords{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, color);
@@ -428,6 +464,32 @@ void SdlRenderer::drawText(const TextDraw& t) {
                     vertexColor(t.outlineColor, t.opacity));
     }
     m.drawWhole(plain->texture, a, Rect{x, y, w, h}, vertexColor(t.color, t.opacity));
+}
+
+void SdlRenderer::drawShape(const ShapeDraw& s) {
+    Impl& m = *m_impl;
+    const SDL_Color color = vertexColor(s.color, s.opacity);
+    const Affine& a = s.toWorld;
+    const float pixelsPerPoint = m.scale * std::sqrt(std::fabs(a.a * a.d - a.b * a.c));
+    if (color.a == 0 || !(pixelsPerPoint > 0)) return;
+    // Never thinner than one pixel, so a thin outline cannot vanish when scaled down.
+    const float width = std::max(s.lineWidth, 1 / pixelsPerPoint);
+    if (s.kind == ShapeDraw::Kind::Line) {
+        m.line(a, s.from, s.to, width * pixelsPerPoint, color);
+        return;
+    }
+    const float x0 = std::min(s.from.x, s.to.x), x1 = std::max(s.from.x, s.to.x);
+    const float y0 = std::min(s.from.y, s.to.y), y1 = std::max(s.from.y, s.to.y);
+    const float w = x1 - x0, h = y1 - y0;
+    if (s.kind == ShapeDraw::Kind::FilledRect || 2 * width >= w || 2 * width >= h) {
+        m.fill(a, Rect{x0, y0, w, h}, color);
+        return;
+    }
+    // Four strips that do not overlap, so a translucent outline has even corners.
+    m.fill(a, Rect{x0, y0, w, width}, color);
+    m.fill(a, Rect{x0, y1 - width, w, width}, color);
+    m.fill(a, Rect{x0, y0 + width, width, h - 2 * width}, color);
+    m.fill(a, Rect{x1 - width, y0 + width, width, h - 2 * width}, color);
 }
 
 void SdlRenderer::beginLayer(LayerEffect effect, float amount) {

@@ -1,10 +1,11 @@
 // The engine's Renderer on an SDL_Renderer (window or offscreen software surface).
 // Design points map to output pixels with scale = output height / visible height, y
-// flipped. Pictures are uploaded on first draw into Texture::backendData; text is
-// rasterised with SDL_ttf and kept in a small cache. Layer effects render into a target
-// texture and are composed at endLayer; without render targets they draw plainly.
-// Owns its GPU textures and fonts (freed in the destructor); the SDL_Renderer is not
-// owned and must outlive it. TTF_Init must have been called. Game thread only.
+// flipped. Shapes are untextured fills (upright rectangles through the rectangle filler,
+// exact in software; anything turned as triangles). Pictures are uploaded on first draw into
+// Texture::backendData; text is rasterised with SDL_ttf and kept in a small cache. Layer effects render into
+// a target texture and are composed at endLayer; without render targets they draw plainly. Owns its GPU
+// textures and fonts (freed in the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init
+// must have been called. Game thread only.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,7 @@ public:
     void beginFrame(Size visible) override;
     void drawQuad(const QuadDraw& quad) override;
     void drawText(const TextDraw& text) override;
+    void drawShape(const ShapeDraw& shape) override;
     void beginLayer(LayerEffect effect, float amount) override;
     void endLayer() override;
     void endFrame() override;

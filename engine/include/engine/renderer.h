@@ -1,6 +1,7 @@
 // What a backend draws with. The engine walks the running scene and hands the
-// renderer textured quads and text runs in drawing order, already in world space
-// (design points, y up). Scene transitions wrap a scene's drawing in a layer effect.
+// renderer textured quads, text runs and plain shapes in drawing order, with the
+// transform to world space (design points, y up). Scene transitions wrap a scene's
+// drawing in a layer effect.
 #pragma once
 
 #include <string>
@@ -39,6 +40,20 @@ struct TextDraw {
     Vec2 shadowOffset;
 };
 
+// An untextured shape in local points: a filled or outlined rectangle with corners
+// `from` and `to` (either diagonal), or a line from `from` to `to`. An outline lies
+// inside its rectangle; widths are local points, never thinner than one pixel.
+struct ShapeDraw {
+    enum class Kind { FilledRect, RectOutline, Line };
+    Kind kind = Kind::FilledRect;
+    Vec2 from;
+    Vec2 to;
+    float lineWidth = 1;
+    Affine toWorld;
+    float opacity = 1; // 0..1
+    Node::Color color;
+};
+
 enum class LayerEffect { None, Alpha, OffsetX, RadialClockwise, ShrinkRect };
 
 class Renderer {
@@ -47,6 +62,7 @@ public:
     virtual void beginFrame(Size visible) = 0;
     virtual void drawQuad(const QuadDraw& quad) = 0;
     virtual void drawText(const TextDraw& text) = 0;
+    virtual void drawShape(const ShapeDraw& shape) = 0;
     // Everything drawn until endLayer is composed with the effect; amount in [0, 1]
     // (alpha, share of the wipe, or the offset in points for OffsetX).
     virtual void beginLayer(LayerEffect effect, float amount) = 0;
