@@ -1,5 +1,7 @@
 #include "autoplay/CampaignPilot.h"
 
+#include <algorithm>
+
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/log.h>
@@ -51,7 +53,35 @@ nlohmann::json CampaignPilot::report(std::int64_t frames) const {
             {"furthest", {{"stage", m_furthestStage}, {"mission", m_furthestMission}}},
             {"unlocked",
              {{"stage", DateSave::unlockBigStageNumber}, {"mission", DateSave::unlockLittleMissionNumber}}},
-            {"money", DateSave::money}};
+            {"money", DateSave::money},
+            {"peak",
+             {{"sceneNodes", m_peakNodes},
+              {"enemies", m_peakEnemies},
+              {"enemyShots", m_peakEnemyShots},
+              {"heroShots", m_peakHeroShots},
+              {"coins", m_peakCoins},
+              {"props", m_peakProps}}}};
+}
+
+void CampaignPilot::measure() {
+    eng::Scene* scene = eng::director().runningScene();
+    if (!scene) return;
+    std::size_t nodes = 0;
+    std::vector<const eng::Node*> open{scene};
+    while (!open.empty()) {
+        const eng::Node* n = open.back();
+        open.pop_back();
+        ++nodes;
+        for (const auto& child : n->children())
+            open.push_back(child.get());
+    }
+    m_peakNodes = std::max(m_peakNodes, nodes);
+    if (!m_watch.inBattle()) return;
+    m_peakEnemies = std::max(m_peakEnemies, enemyNewGamePageList.size());
+    m_peakEnemyShots = std::max(m_peakEnemyShots, enemyNewSkillList.size());
+    m_peakHeroShots = std::max(m_peakHeroShots, roleNewGameSkillList.size());
+    m_peakCoins = std::max(m_peakCoins, coinNewGameList.size());
+    m_peakProps = std::max(m_peakProps, boxList.size());
 }
 
 bool CampaignPilot::tap(const std::string& name, int settleFrames) {
@@ -85,6 +115,7 @@ void CampaignPilot::think() {
         m_fingerDown = false;
     }
     const std::int64_t frame = eng::Engine::current().frameNumber();
+    if (frame % 50 == 0) measure();
     if (auto summary = m_watch.look(frame)) {
         ++m_battles;
         m_lastLost = summary->result != "won";

@@ -37,7 +37,16 @@ private:
     bool tap(const std::string& name, int settleFrames);
     bool affordableUpgrade(int hero, int& item) const;
 
+    void measure();
+
     BattlePilot m_battle;
+    // The most seen at once, sampled every few frames: the scene's nodes and the battle's lists.
+    std::size_t m_peakNodes = 0;
+    std::size_t m_peakEnemies = 0;
+    std::size_t m_peakEnemyShots = 0;
+    std::size_t m_peakHeroShots = 0;
+    std::size_t m_peakCoins = 0;
+    std::size_t m_peakProps = 0;
     BattleWatch m_watch;
     std::vector<BattleSummary> m_pending;
     bool m_fingerDown = false;
