@@ -16,6 +16,8 @@
 namespace eng {
 
 namespace {
+std::size_t g_liveNodes = 0;
+
 std::uint64_t nextArrival() {
     static std::uint64_t counter = 0;
     return ++counter;
@@ -35,9 +37,12 @@ Rect Affine::applyRect(const Rect& r) const {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
-Node::Node() : m_arrival(nextArrival()) {}
+Node::Node() : m_arrival(nextArrival()) {
+    ++g_liveNodes;
+}
 
 Node::~Node() {
+    --g_liveNodes;
     // Children may outlive us through action references; they must not point back.
     for (auto& c : m_children)
         c->m_parent = nullptr;
@@ -289,6 +294,10 @@ void Node::describe(nlohmann::json& out) const {
     out["rotation"] = tidy(m_rotation);
     out["flipX"] = m_flipX;
     out["size"] = {tidy(m_contentSize.width), tidy(m_contentSize.height)};
+}
+
+std::size_t Node::liveCount() {
+    return g_liveNodes;
 }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {

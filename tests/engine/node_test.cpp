@@ -376,6 +376,25 @@ TEST_F(NodeTest, NodeRemovedBetweenFramesGoesAtTheEndOfTheNextFrame) {
     EXPECT_EQ(ref.lock(), nullptr);
 }
 
+TEST_F(NodeTest, LiveCountFollowsCreationAndTheEndOfFrameRelease) {
+    const std::size_t before = Node::liveCount();
+    {
+        auto parent = picture("parent");
+        parent->addChild(picture("child"));
+        scene->addChild(parent);
+    }
+    EXPECT_EQ(Node::liveCount(), before + 2);
+    scene->removeAllChildren();
+    EXPECT_EQ(Node::liveCount(), before + 2) << "removed nodes live until the end of the frame";
+    engine.stepFrame();
+    EXPECT_EQ(Node::liveCount(), before);
+    {
+        auto loose = Node::make();
+        EXPECT_EQ(Node::liveCount(), before + 1) << "a node outside any tree counts too";
+    }
+    EXPECT_EQ(Node::liveCount(), before);
+}
+
 TEST_F(NodeTest, NodeRefOfALiveNodeStaysUntilReset) {
     auto n = Node::make();
     scene->addChild(n);

@@ -57,6 +57,13 @@ void collectMatches(Node* node, const std::string& name, std::vector<Node*>& out
         collectMatches(children[i].get(), name, out);
 }
 
+std::size_t countTree(const Node& node) {
+    std::size_t n = 1;
+    for (const auto& c : node.children())
+        n += countTree(*c);
+    return n;
+}
+
 nlohmann::json audioDump() {
     nlohmann::json j;
     auto* rec = dynamic_cast<RecordingAudio*>(&Engine::current().audio());
@@ -96,6 +103,12 @@ ScriptDriver::ScriptDriver() {
     addDump("audio", [] { return audioDump(); });
     addDump("log", [] { return nlohmann::json(Engine::current().log().lines()); });
     addDump("missing", [] { return nlohmann::json(Engine::current().files().missing()); });
+    // Every node alive against those in the running scene's tree: the rest are held elsewhere
+    // (a scene being left, a running action's target, a page's cache, or a leak).
+    addDump("nodes", [] {
+        const Scene* s = Engine::current().director().runningScene();
+        return nlohmann::json{{"live", Node::liveCount()}, {"scene", s ? countTree(*s) : 0}};
+    });
 }
 
 void ScriptDriver::addDump(const std::string& what, Dump dump) {

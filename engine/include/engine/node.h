@@ -149,6 +149,10 @@ public:
     // Order of arrival, for the stable z sort; also used by the event dispatcher.
     std::uint64_t arrival() const { return m_arrival; }
 
+    // Nodes alive now, in a scene or not (game thread only). Returning to a page should bring
+    // it back to the same number; a count that grows round after round is a leak.
+    static std::size_t liveCount();
+
 protected:
     Size m_contentSize;
     Vec2 m_anchor{0, 0};

@@ -8,7 +8,7 @@
 //   key NAME                      a key pressed and released (tools such as the viewer), one frame
 //   background / foreground       the app leaves / returns to the foreground
 //   dump WHAT                     one line of JSON on standard output (scene, audio,
-//                                 log, missing, and what the game adds)
+//                                 log, missing, nodes, and what the game adds)
 //
 // NAME matches a visible node's picture file, frame name, label text or button title;
 // an enabled button wins over other matches, then the front-most node.

@@ -1,0 +1,54 @@
+// The cost of one battle frame, headless (update, actions, animations; nothing drawn), in the
+// heaviest mission: stage 6 mission 6 with both its bosses on the field, coins lying about,
+// enemy shots in flight and the props. The load is restored between frames, off the clock.
+//
+// Arguments: enemies (the bosses and the opening wave, times N), coins, shots.
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include "battle_setup.h"
+
+namespace {
+
+void BM_BattleFrame(benchmark::State& state) {
+    eng::Engine engine(bench::engineOptions());
+    bench::prepareEngine(engine);
+    NewGamePage* page = bench::startBattle(engine, 6, 6, 1);
+    bench::Load load;
+    load.enemyScale = static_cast<int>(state.range(0));
+    load.coins = static_cast<int>(state.range(1));
+    load.shots = static_cast<int>(state.range(2));
+    bench::BattleLoad battle(engine, *page, load);
+
+    for (auto _ : state) {
+        battle.topUp();
+        const auto start = std::chrono::steady_clock::now();
+        engine.stepFrame();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    int bosses = 0;
+    for (const auto& e : enemyNewGamePageList)
+        bosses += e->enemyType >= 61 ? 1 : 0;
+    state.counters["bosses"] = bosses;
+    state.counters["enemies"] = static_cast<double>(enemyNewGamePageList.size());
+    state.counters["coins"] = static_cast<double>(coinNewGameList.size());
+    state.counters["shots"] = static_cast<double>(enemyNewSkillList.size());
+    state.counters["actions"] = static_cast<double>(engine.actions().size());
+}
+BENCHMARK(BM_BattleFrame)
+    ->ArgNames({"enemies", "coins", "shots"})
+    ->Args({1, 100, 10})     // the mission as it plays at its busiest
+    ->Args({10, 100, 10})    // ten times the enemies
+    ->Args({100, 100, 10})   // a hundred times the enemies
+    ->Args({1, 1000, 10})    // ten times the coins
+    ->Args({1, 10000, 10})   // a hundred times the coins
+    ->Args({10, 1000, 10})   // both ten times
+    ->Args({100, 10000, 10}) // both a hundred times
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
