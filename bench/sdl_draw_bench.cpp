@@ -42,6 +42,7 @@ public:
     }
     void drawQuad(const eng::QuadDraw& quad) override { quads.push_back(quad); }
     void drawText(const eng::TextDraw& text) override { texts.push_back(text); }
+    void drawShape(const eng::ShapeDraw&) override {} // only the hit-box overlay draws shapes; it is off
     void beginLayer(eng::LayerEffect, float) override { ++layers; }
     void endLayer() override {}
     void endFrame() override {}
