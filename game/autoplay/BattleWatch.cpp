@@ -15,7 +15,7 @@ namespace {
 const NewGamePage* battleOnScreen() {
     eng::Director& d = eng::director();
     eng::Scene* running = d.runningScene();
-    if (!running || running != ::scene || d.isInTransition() || !roleGameFighter ||
+    if (!running || !battleAlive() || running != ::scene || d.isInTransition() || !roleGameFighter ||
         running->childCount() == 0)
         return nullptr;
     return dynamic_cast<const NewGamePage*>(running->children()[0].get());

@@ -120,6 +120,11 @@ private:
     void createActionButtons();
 };
 
-// Everything a test or the driver wants to see of a running battle.
+// Whether the last battle set up still exists: its scene owns what the battle's globals point
+// at, so nothing may read them once it is gone (the player went back to the menus).
+bool battleAlive();
+
+// Everything a test or the driver wants to see of a running battle; {"result": "none"} once
+// the battle is gone.
 #include <nlohmann/json_fwd.hpp>
 nlohmann::json battleDump();

@@ -16,6 +16,7 @@
 #include "props/Coin.h"
 
 nlohmann::json battleDump() {
+    if (!battleAlive()) return {{"result", "none"}};
     nlohmann::json j;
     j["life_NewRole"] = life_NewRole;
     j["enegy_NewRole"] = enegy_NewRole;

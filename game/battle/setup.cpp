@@ -105,9 +105,19 @@ std::shared_ptr<eng::Label> hudLabel(const std::string& text, float size, eng::N
 
 } // namespace
 
+namespace {
+// The battle's globals point into this scene; once it is gone they dangle.
+eng::NodeRef<eng::Scene> battleScene;
+} // namespace
+
+bool battleAlive() {
+    return !battleScene.gone() && battleScene.get() == scene;
+}
+
 std::shared_ptr<eng::Scene> NewGamePage::createNewGamePage() {
     auto s = std::make_shared<eng::Scene>();
     scene = s.get();
+    battleScene = s;
     auto layer = std::make_shared<NewGamePage>();
     if (layer->init()) s->addChild(layer);
     return s;

@@ -33,6 +33,8 @@ check(not again["isGameNewPasue"] and again["needKillEnemyNumber"] == 2 + 3 * 3 
 ops = [c["op"] for c in audio["calls"]]
 retry_at = max(i for i, op in enumerate(ops) if op == "stopAllEffects")
 check("playMusic" in ops[retry_at:], "the new battle starts its music after every sound stopped")
-dumps, _ = run(brawler, "frames 3000\ntap UPGRADE\nframes 45\ndump page\n", "--battle", "1:1:3")
+dumps, _ = run(brawler, "frames 3000\ntap UPGRADE\nframes 45\ndump page\ndump battle\n", "--battle", "1:1:3")
 check(dumps[0]["page"] == "RoleChoosePage", f"upgrade leads to the roster: {dumps[0]['page']}")
+# The battle's scene is gone with everything its globals pointed at: nothing of it is read.
+check(dumps[1] == {"result": "none"}, f"no battle once it is left: {dumps[1]}")
 print("ok")
