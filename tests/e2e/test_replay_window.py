@@ -49,7 +49,20 @@ def main(brawler):
         again = summaries(p.stdout).get(second, {})
         check(p.returncode == 0 and again.get("hash") == got[first]["hash"],
               f"the window's recording replays headless: exit {p.returncode}, {again}, {p.stderr}")
-    print(f"ok: {again['frames']} frames, hash {again['hash']}")
+
+        # Live input in the window, from the built-in player's fingers this time (the attract
+        # mode, through the menus into a battle): recorded there, replayed headless.
+        live = os.path.join(tmp, "live.replay")
+        p = subprocess.run(["xvfb-run", "-a", brawler, "--autoplay", "--mute", "--max-frames", "900", "--record",
+                            live, "--user-dir", user], capture_output=True, text=True, timeout=300, env=env)
+        check(p.returncode == 0, f"the window's autoplay recording: exit {p.returncode}: {p.stderr}")
+        recorded = summaries(p.stdout).get(live, {})
+        check(len(events(live)) > 50, f"the player's touches were recorded: {len(events(live))} events")
+        p = subprocess.run([brawler, "--headless", "--replay", live], capture_output=True, text=True, timeout=120)
+        replayed = summaries(p.stdout).get(live, {})
+        check(p.returncode == 0 and replayed.get("hash") == recorded.get("hash"),
+              f"the live window run replays headless: exit {p.returncode}, {recorded} vs {replayed}, {p.stderr}")
+    print(f"ok: {again['frames']} frames, hash {again['hash']}; live run {replayed['frames']} frames")
 
 
 if __name__ == "__main__":
