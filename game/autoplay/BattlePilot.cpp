@@ -70,7 +70,7 @@ void BattlePilot::releaseAll() {
         t = false;
     m_intent = Intent::Idle;
     m_guardFrames = 0;
-    m_chargeFrames = 0;
+    m_dodgeFrames = 0;
 }
 
 void BattlePilot::tap(Control control) {

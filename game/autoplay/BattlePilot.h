@@ -5,7 +5,6 @@
 // It never calls a game function and never writes game state.
 #pragma once
 
-#include <engine/geometry.h>
 #include <engine/virtual_controls.h>
 
 class NewGamePage;
@@ -36,10 +35,7 @@ private:
     Intent m_intent = Intent::Idle;
     // A button tapped last frame is released this frame, so the next tap is a new touch.
     bool m_tapped[static_cast<int>(eng::Control::Count)] = {};
-    int m_guardFrames = 0;
-    int m_chargeFrames = 0;
-    int m_dodgeFrames = 0;
-    int m_zig = 0;
-    int m_stuckFrames = 0;
-    eng::Vec2 m_lastHero;
+    int m_guardFrames = 0; // keeps the guard up a little past the strike
+    int m_dodgeFrames = 0; // staying out of reach of a bomb on its way
+    int m_zig = 0;         // alternates the sideways lean of a straight up or down walk
 };
