@@ -84,12 +84,18 @@ void CampaignPilot::measure() {
     m_peakProps = std::max(m_peakProps, boxList.size());
 }
 
-bool CampaignPilot::tap(const std::string& name, int settleFrames) {
-    eng::Node* node = eng::ScriptDriver::findByName(eng::director().runningScene(), name);
+bool CampaignPilot::tap(const std::string& name, int settleFrames, const std::string& within) {
+    eng::Node* root = eng::director().runningScene();
+    if (!within.empty() && root) root = eng::ScriptDriver::findByName(root, within);
+    eng::Node* node = root ? eng::ScriptDriver::findByName(root, name) : nullptr;
     if (!node) return false;
-    eng::logLine("autoplay", "tap %s", name.c_str());
     const eng::Size s = node->contentSize();
-    m_fingerAt = node->convertToWorldSpace({s.width / 2, s.height / 2});
+    const eng::Vec2 at = node->convertToWorldSpace({s.width / 2, s.height / 2});
+    // Still sliding in from beyond the screen's edge: no finger reaches it there.
+    const eng::Size screen = eng::director().visibleSize();
+    if (at.x < 0 || at.y < 0 || at.x > screen.width || at.y > screen.height) return false;
+    eng::logLine("autoplay", "tap %s", name.c_str());
+    m_fingerAt = at;
     eng::Engine::current().events().queueTouch(eng::TouchPhase::Began, kFingerId, m_fingerAt);
     m_fingerDown = true;
     m_wait = settleFrames;
@@ -195,15 +201,18 @@ void CampaignPilot::onUpgradePanel() {
     const int hero = d.value("roleIndex", 1);
     int item = 0;
     // A panel that will not sell (or a tap that misses) must not hold the campaign up.
-    if (++m_panelTaps > 40 || !affordableUpgrade(hero, item)) {
+    if (m_panelTaps > 40 || !affordableUpgrade(hero, item)) {
         tap("select_mission_close.png", 10);
         return;
     }
+    bool tapped = false;
     if (d.value("detailIconIndex", 0) != item) {
-        tap(roster::itemPicture(hero, item), 3);
-        return;
+        // The left panel shows the same pictures: look for it in the upgrade panel only.
+        tapped = tap(roster::itemPicture(hero, item), 3, "role_upgrade_banner_bg.png");
+    } else {
+        tapped = tap("UPGRADE", 10);
     }
-    tap("UPGRADE", 10);
+    if (tapped) ++m_panelTaps;
 }
 
 void CampaignPilot::onMap() {

@@ -33,8 +33,9 @@ private:
     void onUpgradePanel();
     void onMap();
     void onBattleOver();
-    // Touch down on the visible node of that name now, up next frame. False when not on screen.
-    bool tap(const std::string& name, int settleFrames);
+    // Touch down on the visible node of that name (inside the node named `within`, when
+    // given) now, up next frame. False when not on screen.
+    bool tap(const std::string& name, int settleFrames, const std::string& within = {});
     bool affordableUpgrade(int hero, int& item) const;
 
     void measure();
