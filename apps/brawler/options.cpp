@@ -23,7 +23,7 @@ const char* versionText() {
 const char* usageText() {
     return "usage: brawler [options]\n"
            "  (no options)      open the game window\n"
-           "  --headless        no window and no sound device; run the --script\n"
+           "  --headless        no window and no sound device: run the --script, --replay or --autoplay\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
            "  --screenshot FILE headless: write a PNG of the last frame when the script or autoplay ends\n"
            "  --battle S:M:H    go straight into stage S mission M with hero H\n"
