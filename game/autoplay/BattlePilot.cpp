@@ -11,6 +11,7 @@
 #include <engine/sprite.h>
 
 #include "battle/NewGamePage.h"
+#include "battle/hit_boxes.h"
 #include "battle/state.h"
 #include "fighters/EnemyFighter.h"
 #include "fighters/EnemySkill.h"
@@ -32,8 +33,9 @@ struct Foe {
 
 // Half-extents of the boxes the battle tests, as a player learns them: the hero's body and
 // attack boxes against an enemy's body box, all at the shadows.
-constexpr float kReachX = 110; // attack box (120) against enemy box (100)
-constexpr float kReachY = 70;
+// The attack box against an enemy's box: how far apart their centres may be and still touch.
+constexpr float kReachX = static_cast<float>((kHeroMeleeBox.w + kEnemyShadowBox.w) / 2);
+constexpr float kReachY = static_cast<float>((kHeroMeleeBox.h + kEnemyShadowBox.h) / 2);
 constexpr float kAttackOffset = 60; // the attack box sits this far in front of the hero
 constexpr float kDangerX = 130;     // contact box, with a margin for the enemy's step
 constexpr float kDangerY = 80;
