@@ -64,7 +64,7 @@ int runAutoplayHeadless(const Options& opt) {
     return opt.campaign ? runCampaign(opt) : runOneBattle(opt);
 }
 
-void installAutoplay(const Options&) {
+void installAutoplay() {
     // The window never stops on its own account: the campaign pilot plays on after each
     // battle, through the menus, as a person would.
     auto campaign = std::make_shared<CampaignPilot>();

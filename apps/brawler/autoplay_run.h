@@ -9,4 +9,4 @@ struct Options;
 int runAutoplayHeadless(const Options& opt);
 
 // Window: the player presses the controls from the frame-start hook for the whole run.
-void installAutoplay(const Options& opt);
+void installAutoplay();

@@ -14,6 +14,7 @@
 #include <engine/sqlite_store.h>
 
 #include "app/AppDelegate.h"
+#include "app/SceneFlow.h"
 #include "autoplay_run.h"
 #include "battle/NewGamePage.h"
 #include "game_driver.h"
@@ -120,8 +121,7 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
     driver.addDump("battle", [] { return battleDump(); });
     // The state of whichever menu page is running.
     driver.addDump("page", [] {
-        eng::Scene* s = eng::director().runningScene();
-        const std::string type = s && s->childCount() ? s->children()[0]->typeName() : "";
+        const std::string type = SceneFlow::runningPageType();
         nlohmann::json j = type == "MissionChoosePage" ? missionPageDump() : rosterPageDump();
         j["page"] = type;
         return j;
@@ -166,7 +166,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     AppDelegate& app = nativeEntry();
     app.applicationDidFinishLaunching();
     startChosenPage(opt);
-    if (opt.autoplay) installAutoplay(opt);
+    if (opt.autoplay) installAutoplay();
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;

@@ -16,6 +16,18 @@ bool parseSize(const std::string& s, int& w, int& h) {
 
 } // namespace
 
+bool parseBattleChoice(const std::string& text, Options& out) {
+    int st = 0, mi = 0, he = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 || st > 6 || mi < 1 ||
+        mi > 6 || he < 1 || he > 3)
+        return false;
+    out.battleStage = st;
+    out.battleMission = mi;
+    out.battleHero = he;
+    return true;
+}
+
 const char* versionText() {
     return "brawler 0.1.0\n";
 }
@@ -94,14 +106,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
         } else if (a == "--replay") {
             if (!value(out.replay)) return "--replay needs a file";
         } else if (a == "--battle") {
-            int st = 0, mi = 0, he = 0;
-            char tail = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 ||
-                st > 6 || mi < 1 || mi > 6 || he < 1 || he > 3)
+            if (!value(v) || !parseBattleChoice(v, out))
                 return "--battle needs STAGE:MISSION:HERO, e.g. 1:1:1 (stage and mission 1-6, hero 1-3)";
-            out.battleStage = st;
-            out.battleMission = mi;
-            out.battleHero = he;
         } else if (a == "--autoplay") {
             out.autoplay = true;
         } else if (a == "--campaign") {

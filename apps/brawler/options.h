@@ -34,6 +34,10 @@ struct Options {
 // Exit code of a usage error, as sysexits.h has it.
 constexpr int kExitUsage = 64;
 
+// "S:M:H" (stage and mission 1-6, hero 1-3) into out's battle choice; false, out untouched,
+// for anything else.
+bool parseBattleChoice(const std::string& text, Options& out);
+
 // Returns an error text, or empty on success.
 std::string parseOptions(int argc, char** argv, Options& out);
 const char* usageText();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -41,27 +42,15 @@ bool takeStart(const std::string& start, Options& opt) {
         opt.viewer = true;
         return true;
     }
-    int st = 0, mi = 0, he = 0;
-    char tail = 0;
-    if (std::sscanf(start.c_str(), "battle:%d:%d:%d%c", &st, &mi, &he, &tail) != 3 || st < 1 || st > 6 ||
-        mi < 1 || mi > 6 || he < 1 || he > 3)
-        return false;
-    opt.battleStage = st;
-    opt.battleMission = mi;
-    opt.battleHero = he;
-    return true;
-}
-
-bool battleRunning() {
-    eng::Scene* s = eng::director().runningScene();
-    return s && s->childCount() && s->children()[0]->typeName() == std::string("NewGamePage");
+    constexpr std::string_view prefix = "battle:";
+    return start.starts_with(prefix) && parseBattleChoice(start.substr(prefix.size()), opt);
 }
 
 // What a replay compares. Audio stays out: effect ids and the device's state differ between
 // a window and a headless run of the same input without being game state.
 std::string stateText() {
     std::string text = eng::engineStateText();
-    if (battleRunning()) text += "battle " + battleDump().dump() + "\n";
+    if (runningBattlePage()) text += "battle " + battleDump().dump() + "\n";
     return text;
 }
 

@@ -296,6 +296,13 @@ void Node::describe(nlohmann::json& out) const {
     out["size"] = {tidy(m_contentSize.width), tidy(m_contentSize.height)};
 }
 
+std::size_t Node::treeSize() const {
+    std::size_t n = 1;
+    for (const auto& c : m_children)
+        n += c->treeSize();
+    return n;
+}
+
 std::size_t Node::liveCount() {
     return g_liveNodes;
 }

@@ -54,15 +54,8 @@ float skillReach(int hero) {
 } // namespace
 
 NewGamePage* BattlePilot::runningBattle() {
-    eng::Director& d = eng::director();
-    eng::Scene* running = d.runningScene();
-    // The battle's globals belong to the scene that set them up; only trust them while that
-    // scene is the one on screen.
-    if (!running || !battleAlive() || running != ::scene || d.isInTransition() || !roleGameFighter)
-        return nullptr;
-    if (running->childCount() == 0) return nullptr;
-    auto* page = dynamic_cast<NewGamePage*>(running->children()[0].get());
-    if (!page || isGameNewPasue) return nullptr;
+    NewGamePage* page = runningBattlePage();
+    if (!page || eng::director().isInTransition() || !roleGameFighter || isGameNewPasue) return nullptr;
     return page;
 }
 

@@ -9,27 +9,14 @@
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
 
-namespace {
-
-// The battle page on screen, paused or decided ones included.
-const NewGamePage* battleOnScreen() {
-    eng::Director& d = eng::director();
-    eng::Scene* running = d.runningScene();
-    if (!running || !battleAlive() || running != ::scene || d.isInTransition() || !roleGameFighter ||
-        running->childCount() == 0)
-        return nullptr;
-    return dynamic_cast<const NewGamePage*>(running->children()[0].get());
-}
-
-} // namespace
-
 nlohmann::json BattleSummary::toJson() const {
     return {{"result", result}, {"frames", frames}, {"kills", kills},     {"coins", coins},
             {"life", life},     {"stage", stage},   {"mission", mission}, {"hero", hero}};
 }
 
 std::optional<BattleSummary> BattleWatch::look(std::int64_t frame) {
-    const NewGamePage* page = battleOnScreen();
+    // A scene change shows two pages at once; the battle counts from when it is alone.
+    const NewGamePage* page = eng::director().isInTransition() ? nullptr : runningBattlePage();
     if (page != m_page) {
         m_page = page;
         m_decided = false;

@@ -9,6 +9,7 @@
 #include <engine/script_driver.h>
 #include <engine/touch.h>
 
+#include "app/SceneFlow.h"
 #include "battle/state.h"
 #include "meta/MissionChoosePage.h"
 #include "meta/RoleChoosePage.h"
@@ -22,11 +23,6 @@ constexpr int kLastStage = 6;
 constexpr int kLastMission = 6;
 // Upgrades in the order they help a fighter most: life, attack, then the rest.
 constexpr int kUpgradeOrder[] = {1, 2, 3, 4, 5, 6};
-
-std::string runningPageType() {
-    eng::Scene* s = eng::director().runningScene();
-    return s && s->childCount() ? s->children()[0]->typeName() : "";
-}
 
 // An overlay that takes every touch (the desktop's stand-in advert) is up.
 bool overlayUp() {
@@ -66,16 +62,7 @@ nlohmann::json CampaignPilot::report(std::int64_t frames) const {
 void CampaignPilot::measure() {
     eng::Scene* scene = eng::director().runningScene();
     if (!scene) return;
-    std::size_t nodes = 0;
-    std::vector<const eng::Node*> open{scene};
-    while (!open.empty()) {
-        const eng::Node* n = open.back();
-        open.pop_back();
-        ++nodes;
-        for (const auto& child : n->children())
-            open.push_back(child.get());
-    }
-    m_peakNodes = std::max(m_peakNodes, nodes);
+    m_peakNodes = std::max(m_peakNodes, scene->treeSize());
     if (!m_watch.inBattle()) return;
     m_peakEnemies = std::max(m_peakEnemies, enemyNewGamePageList.size());
     m_peakEnemyShots = std::max(m_peakEnemyShots, enemyNewSkillList.size());
@@ -139,7 +126,7 @@ void CampaignPilot::think() {
         m_pending.push_back(*summary);
     }
 
-    const std::string page = runningPageType();
+    const std::string page = SceneFlow::runningPageType();
     if (page == "NewGamePage" && m_watch.inBattle() && !isGameNewPasue &&
         hasKillEnemyNumber < needKillEnemyNumber) {
         m_battle.think();

@@ -228,20 +228,11 @@ void draw(eng::DrawNode& node, const DebugBoxes& boxes) {
         node.drawSolidRectAt(centreOf(r), sizeOf(r), {255, 255, 255}, 0.6f);
 }
 
-NewGamePage* runningBattle() {
-    if (!eng::Engine::exists()) return nullptr;
-    eng::Scene* s = eng::director().runningScene();
-    if (!s) return nullptr;
-    for (const auto& c : s->children())
-        if (auto* page = dynamic_cast<NewGamePage*>(c.get())) return page;
-    return nullptr;
-}
-
 } // namespace
 
 void setBattleDebugBoxes(bool on) {
     g_on = on;
-    if (NewGamePage* page = runningBattle()) updateBattleDebugBoxes(*page);
+    if (NewGamePage* page = runningBattlePage()) updateBattleDebugBoxes(*page);
 }
 
 bool battleDebugBoxesOn() {

@@ -33,7 +33,8 @@ void setBattleDebugBoxes(bool on);
 bool battleDebugBoxesOn();
 // What the overlay shows for the battle as it stands.
 DebugBoxes battleDebugBoxes();
-// Adds, refreshes or removes the page's overlay by the switch; the battle's step ends with it.
+// Adds, refreshes or removes the page's overlay by the switch; the battle's step ends with it while
+// the overlay is on, and the switch itself calls it for the running battle.
 void updateBattleDebugBoxes(NewGamePage& page);
 // The overlay's node on the page, null while it is off.
 eng::Node* battleDebugBoxesNode(const NewGamePage& page);

@@ -201,6 +201,7 @@ void NewGamePage::update(float) {
         role.toWait();
     }
 
-    // 20. the hit-box overlay, when it is on: the boxes as this step left them
-    updateBattleDebugBoxes(*this);
+    // 20. the hit-box overlay, when it is on: the boxes as this step left them (switching it
+    // off takes the overlay away at once)
+    if (battleDebugBoxesOn()) updateBattleDebugBoxes(*this);
 }

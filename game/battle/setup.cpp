@@ -114,6 +114,13 @@ bool battleAlive() {
     return !battleScene.gone() && battleScene.get() == scene;
 }
 
+NewGamePage* runningBattlePage() {
+    if (!eng::Engine::exists() || !battleAlive()) return nullptr;
+    eng::Scene* running = eng::director().runningScene();
+    if (running != scene || running->childCount() == 0) return nullptr;
+    return dynamic_cast<NewGamePage*>(running->children()[0].get());
+}
+
 std::shared_ptr<eng::Scene> NewGamePage::createNewGamePage() {
     auto s = std::make_shared<eng::Scene>();
     scene = s.get();

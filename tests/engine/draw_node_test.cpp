@@ -11,22 +11,10 @@
 #include "engine/engine.h"
 #include "engine/renderer.h"
 
+#include "recording_renderer.h"
+
 namespace eng {
 namespace {
-
-// Keeps every shape of the last frame.
-class ShapeRecorder : public Renderer {
-public:
-    void beginFrame(Size) override { shapes.clear(); }
-    void drawQuad(const QuadDraw&) override {}
-    void drawText(const TextDraw&) override {}
-    void drawShape(const ShapeDraw& shape) override { shapes.push_back(shape); }
-    void beginLayer(LayerEffect, float) override {}
-    void endLayer() override {}
-    void endFrame() override {}
-
-    std::vector<ShapeDraw> shapes;
-};
 
 class DrawNodeTest : public ::testing::Test {
 protected:
@@ -38,7 +26,7 @@ protected:
     void TearDown() override { engine.setRenderer(nullptr); }
 
     Engine engine;
-    ShapeRecorder renderer;
+    RecordingRenderer renderer;
     std::shared_ptr<Scene> scene = std::make_shared<Scene>();
     std::shared_ptr<DrawNode> node = DrawNode::create();
 };

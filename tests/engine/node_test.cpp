@@ -16,29 +16,10 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 
+#include "recording_renderer.h"
+
 namespace eng {
 namespace {
-
-// Keeps the order and the parameters of every textured quad of the last frame.
-class RecordingRenderer : public Renderer {
-public:
-    void beginFrame(Size) override { quads.clear(); }
-    void drawQuad(const QuadDraw& quad) override { quads.push_back(quad); }
-    void drawText(const TextDraw&) override {}
-    void drawShape(const ShapeDraw&) override {}
-    void beginLayer(LayerEffect, float) override {}
-    void endLayer() override {}
-    void endFrame() override {}
-
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& q : quads)
-            out.push_back(q.texture ? q.texture->name() : "?");
-        return out;
-    }
-
-    std::vector<QuadDraw> quads;
-};
 
 // A drawable sprite without a file: a texture with a path is not a placeholder.
 std::shared_ptr<Sprite> picture(const std::string& name, Size size = {4, 4}) {

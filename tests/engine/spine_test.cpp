@@ -23,6 +23,8 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
+#include "recording_renderer.h"
+
 namespace eng {
 namespace {
 
@@ -115,19 +117,6 @@ const char* kSkeleton = R"({
     "still": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 } ] } } }
 }
 })";
-
-// Keeps the quads of the last frame.
-class RecordingRenderer : public Renderer {
-public:
-    void beginFrame(Size) override { quads.clear(); }
-    void drawQuad(const QuadDraw& quad) override { quads.push_back(quad); }
-    void drawText(const TextDraw&) override {}
-    void drawShape(const ShapeDraw&) override {}
-    void beginLayer(LayerEffect, float) override {}
-    void endLayer() override {}
-    void endFrame() override {}
-    std::vector<QuadDraw> quads;
-};
 
 std::string str(Vec2 v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";

@@ -57,13 +57,6 @@ void collectMatches(Node* node, const std::string& name, std::vector<Node*>& out
         collectMatches(children[i].get(), name, out);
 }
 
-std::size_t countTree(const Node& node) {
-    std::size_t n = 1;
-    for (const auto& c : node.children())
-        n += countTree(*c);
-    return n;
-}
-
 nlohmann::json audioDump() {
     nlohmann::json j;
     auto* rec = dynamic_cast<RecordingAudio*>(&Engine::current().audio());
@@ -107,7 +100,7 @@ ScriptDriver::ScriptDriver() {
     // (a scene being left, a running action's target, a page's cache, or a leak).
     addDump("nodes", [] {
         const Scene* s = Engine::current().director().runningScene();
-        return nlohmann::json{{"live", Node::liveCount()}, {"scene", s ? countTree(*s) : 0}};
+        return nlohmann::json{{"live", Node::liveCount()}, {"scene", s ? s->treeSize() : 0}};
     });
 }
 

@@ -152,6 +152,8 @@ public:
     // Nodes alive now, in a scene or not (game thread only). Returning to a page should bring
     // it back to the same number; a count that grows round after round is a leak.
     static std::size_t liveCount();
+    // This node and everything below it.
+    std::size_t treeSize() const;
 
 protected:
     Size m_contentSize;
