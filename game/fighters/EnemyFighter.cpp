@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <set>
+#include <span>
 #include <string>
 
 #include <engine/actions.h>
@@ -178,12 +179,11 @@ std::vector<eng::SpriteFramePtr> EnemyFighter::enemyFrames(const char* plist, co
 
 namespace {
 
-template <std::size_t N>
-void storeHitFrames(eng::SpriteFramePtr (&hitFrames)[16], const int (&hitIndex)[N], int first,
+void storeHitFrames(eng::SpriteFramePtr (&hitFrames)[16], std::span<const int> hitIndex, int first,
                     const std::vector<eng::SpriteFramePtr>& frames) {
     for (std::size_t k = 0; k < frames.size(); ++k) {
         const int number = first + static_cast<int>(k);
-        for (std::size_t p = 0; p < N; ++p)
+        for (std::size_t p = 0; p < hitIndex.size(); ++p)
             if (hitIndex[p] == number) {
                 hitFrames[p] = frames[k];
                 break;
@@ -484,32 +484,29 @@ void EnemyFighter::EnemyRun(int direction) {
     playAction(runAnim, kForever);
 }
 
+void EnemyFighter::playStrike(int state, const EnemyAttackPics& anim, std::span<const int> hitIndex,
+                              int repeats) {
+    enemyState = state;
+    isEnemyBusy = true;
+    auto frames = enemyFrames(anim.plist, anim.prefix, anim.first, anim.last);
+    storeHitFrames(hitFrames, hitIndex, anim.first, frames);
+    playBody(std::move(frames), anim.delay, repeats);
+}
+
 void EnemyFighter::EnemyFighterAttack1() {
     if (isEnemyBusy) return;
-    enemyState = kAttack1;
-    isEnemyBusy = true;
     playEffectSound(attack1Sound(enemyType));
-    auto frames = enemyFrames(attack1Anim.plist, attack1Anim.prefix, attack1Anim.first, attack1Anim.last);
-    storeHitFrames(hitFrames, attack1HitIndex, attack1Anim.first, frames);
-    playBody(std::move(frames), attack1Anim.delay, 1);
+    playStrike(kAttack1, attack1Anim, attack1HitIndex, 1);
 }
 
 void EnemyFighter::EnemyFighterspecialEnemyAttack1() {
     if (isEnemyBusy) return;
-    enemyState = kSpecial1;
-    isEnemyBusy = true;
-    auto frames = enemyFrames(special1Anim.plist, special1Anim.prefix, special1Anim.first, special1Anim.last);
-    storeHitFrames(hitFrames, special1HitIndex, special1Anim.first, frames);
-    playBody(std::move(frames), special1Anim.delay, enemyType == 62 ? 3 : 1);
+    playStrike(kSpecial1, special1Anim, special1HitIndex, enemyType == 62 ? 3 : 1);
 }
 
 void EnemyFighter::EnemyFighterspecialEnemyAttack2() {
     if (isEnemyBusy) return;
-    enemyState = kSpecial2;
-    isEnemyBusy = true;
-    auto frames = enemyFrames(special2Anim.plist, special2Anim.prefix, special2Anim.first, special2Anim.last);
-    storeHitFrames(hitFrames, special2HitIndex, special2Anim.first, frames);
-    playBody(std::move(frames), special2Anim.delay, enemyType == 66 ? 7 : 1);
+    playStrike(kSpecial2, special2Anim, special2HitIndex, enemyType == 66 ? 7 : 1);
 }
 
 void EnemyFighter::EnemyBehit() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ private:
     // Runs frames `repeats` times (-1: for ever) on the body, then EnemyAttackEnd.
     void playBody(std::vector<eng::SpriteFramePtr> frames, float delay, int repeats);
     void playAction(const EnemyActionPics& pics, int repeats);
+    // An attack: its state, its frames on the body, and which of them hurt (hitFrames).
+    void playStrike(int state, const EnemyAttackPics& anim, std::span<const int> hitIndex, int repeats);
     // Null, and nothing done, for a record without frames.
     eng::Sprite* addEffectPicture(const EnemySkillPics& pics, float scale, int repeats);
     float fallArcSeconds() const;
