@@ -1,4 +1,4 @@
-#include "game_fixture.h"
+#include "battle_fixture.h"
 
 #include <engine/button.h>
 #include <engine/director.h>
@@ -18,38 +18,10 @@
 
 namespace {
 
-class BattleTest : public GameFixture {
+class BattleTest : public BattleFixture {
 protected:
-    explicit BattleTest(eng::Size frame = {960, 640}) : GameFixture(frame) {
-        engine.files().addSearchPath("res");
-    }
+    explicit BattleTest(eng::Size frame = {960, 640}) : BattleFixture(frame) {}
 
-    // Builds the battle as the map would start it: the choice is in the store first.
-    NewGamePage* start(int stage, int mission, int hero, bool music = true) {
-        eng::KeyValueStore& s = engine.store();
-        s.setInt("nowPlayBigStageNumber", stage);
-        s.setInt("nowPlayLittleMissionNumber", mission);
-        s.setInt("role_choose_index", hero);
-        s.setBool("isPlayBMG", music);
-        clearRequestedBoxes();
-        auto sc = NewGamePage::createNewGamePage();
-        if (engine.director().runningScene())
-            engine.director().replaceScene(sc);
-        else
-            engine.director().runWithScene(sc);
-        engine.stepFrame();
-        return static_cast<NewGamePage*>(sc->children()[0].get());
-    }
-    eng::Node& hero() { return *roleGameFighter->roleFighterSkeletonNode; }
-    // An empty field with no enemy still due, for tests of the hero alone.
-    void clearEnemies() {
-        for (const auto& e : enemyNewGamePageList)
-            e->removeFromParent();
-        enemyNewGamePageList.clear();
-        hasAddEnemyNumber = needKillEnemyNumber + 1;
-    }
-    float W() const { return newGamePageVisibleSize.width; }
-    float H() const { return newGamePageVisibleSize.height; }
     eng::Vec2 knob() const { return rocker_NewGamePage_Move->centerPoint; }
     void pressButton(eng::Button* b, eng::TouchPhase phase, int id = 5) {
         engine.events().queueTouch(

@@ -15,13 +15,18 @@
 
 class BattleFixture : public GameFixture {
 protected:
-    BattleFixture() { engine.files().addSearchPath("res"); }
+    explicit BattleFixture(eng::Size frame = {960, 640}) : GameFixture(frame) {
+        engine.files().addSearchPath("res");
+    }
 
-    NewGamePage* start(int stage, int mission, int hero = 1) {
+    // Builds the battle as the map would start it: the choice is in the store first.
+    NewGamePage* start(int stage, int mission, int hero = 1, bool music = true) {
         eng::KeyValueStore& s = engine.store();
         s.setInt("nowPlayBigStageNumber", stage);
         s.setInt("nowPlayLittleMissionNumber", mission);
         s.setInt("role_choose_index", hero);
+        s.setBool("isPlayBMG", music);
+        clearRequestedBoxes();
         auto sc = NewGamePage::createNewGamePage();
         if (engine.director().runningScene())
             engine.director().replaceScene(sc);
