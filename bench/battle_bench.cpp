@@ -28,13 +28,14 @@ void BM_BattleFrame(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    const BattleState& live = bench::liveState();
     int bosses = 0;
-    for (const auto& e : enemyNewGamePageList)
+    for (const auto& e : live.enemyNewGamePageList)
         bosses += e->enemyType >= 61 ? 1 : 0;
     state.counters["bosses"] = bosses;
-    state.counters["enemies"] = static_cast<double>(enemyNewGamePageList.size());
-    state.counters["coins"] = static_cast<double>(coinNewGameList.size());
-    state.counters["shots"] = static_cast<double>(enemyNewSkillList.size());
+    state.counters["enemies"] = static_cast<double>(live.enemyNewGamePageList.size());
+    state.counters["coins"] = static_cast<double>(live.coinNewGameList.size());
+    state.counters["shots"] = static_cast<double>(live.enemyNewSkillList.size());
     state.counters["actions"] = static_cast<double>(engine.actions().size());
 }
 BENCHMARK(BM_BattleFrame)

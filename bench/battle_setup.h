@@ -3,6 +3,7 @@
 // flight and props, and kept at that load between measured frames.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -68,6 +69,16 @@ inline NewGamePage* startBattle(eng::Engine& engine, int stage, int mission, int
     return static_cast<NewGamePage*>(sc->children()[0].get());
 }
 
+// The state of the battle on screen; a benchmark that has none is broken.
+inline BattleState& liveState() {
+    BattleState* battle = liveBattle();
+    if (!battle) {
+        std::fprintf(stderr, "bench: no battle is running\n");
+        std::abort();
+    }
+    return *battle;
+}
+
 struct Load {
     int enemyScale = 1; // the mission's bosses and the opening wave, this many times over
     int coins = 100;
@@ -79,10 +90,10 @@ struct Load {
 class BattleLoad {
 public:
     BattleLoad(eng::Engine& engine, NewGamePage& page, Load load)
-        : m_engine(engine), m_page(page), m_load(load) {
+        : m_engine(engine), m_page(page), m_battle(liveState()), m_load(load) {
         const int stage = 6, mission = 6;
         // Room for the extra enemies, so the waves neither run dry nor end the battle.
-        needKillEnemyNumber = 1000000;
+        m_battle.needKillEnemyNumber = 1000000;
         const std::vector<int> bosses = bossesOf(stage, mission);
         for (int k = 0; k < m_load.enemyScale; ++k) {
             for (int boss : bosses)
@@ -96,7 +107,8 @@ public:
             m_page.AddBox(props[i], xs[i], ys[i]);
         // A boss's records name the shot sheets; an enemy off the field keeps them.
         m_shooter.init();
-        m_shooter.enemyScreenSize = {newGamePageVisibleSize.width, newGamePageVisibleSize.height};
+        m_shooter.enemyScreenSize = {m_battle.newGamePageVisibleSize.width,
+                                     m_battle.newGamePageVisibleSize.height};
         m_shooter.initStringOfPicName(bosses.front());
         topUp();
         // Past the arrival signs, the boss warnings and the coins' throw.
@@ -108,22 +120,22 @@ public:
     }
 
     void topUp() {
-        life_NewRole = 1000000;
-        const float W = newGamePageVisibleSize.width;
-        while (static_cast<int>(coinNewGameList.size()) < m_load.coins) {
+        m_battle.life_NewRole = 1000000;
+        const float W = m_battle.newGamePageVisibleSize.width;
+        while (static_cast<int>(m_battle.coinNewGameList.size()) < m_load.coins) {
             // Left and right of the hero, clear of the pick-up box around him.
             const int i = m_nextCoin++;
             const float x =
                 (i % 2 == 0 ? 0.02f * W : 0.78f * W) + 0.2f * W * static_cast<float>(i % 97) / 97.0f;
-            const float y = 0.45f * newGamePageVisibleSize.height;
-            m_page.addCoin(x, y, x + offSet_NewGame_X, y, 1, 0);
+            const float y = 0.45f * m_battle.newGamePageVisibleSize.height;
+            m_page.addCoin(x, y, x + m_battle.offSet_NewGame_X, y, 1, 0);
         }
-        for (const auto& s : enemyNewSkillList) {
-            const float onScreen = s->skillWorldX - offSet_NewGame_X;
-            if (onScreen > 1.5f * W) s->skillWorldX = offSet_NewGame_X - 0.5f * W;
-            if (onScreen < -0.5f * W) s->skillWorldX = offSet_NewGame_X + 1.5f * W;
+        for (const auto& s : m_battle.enemyNewSkillList) {
+            const float onScreen = s->skillWorldX - m_battle.offSet_NewGame_X;
+            if (onScreen > 1.5f * W) s->skillWorldX = m_battle.offSet_NewGame_X - 0.5f * W;
+            if (onScreen < -0.5f * W) s->skillWorldX = m_battle.offSet_NewGame_X + 1.5f * W;
         }
-        while (static_cast<int>(enemyNewSkillList.size()) < m_load.shots)
+        while (static_cast<int>(m_battle.enemyNewSkillList.size()) < m_load.shots)
             addShot();
         // The records of sounds and log lines grow without bound otherwise.
         if (++m_rounds % 1000 == 0) {
@@ -135,11 +147,11 @@ public:
 private:
     // A flying fire shot as the fire-throwing enemies make it, high enough to pass over the hero.
     void addShot() {
-        const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+        const float W = m_battle.newGamePageVisibleSize.width, H = m_battle.newGamePageVisibleSize.height;
         const EnemySkillPics& rec = m_shooter.attack1Skill;
         const int i = m_nextShot++;
         const bool left = i % 2 == 0;
-        const float x = offSet_NewGame_X + W * static_cast<float>(i % 10) / 10.0f;
+        const float x = m_battle.offSet_NewGame_X + W * static_cast<float>(i % 10) / 10.0f;
         auto shot = std::make_shared<EnemySkill>();
         shot->init();
         shot->initEnemyAnimationSkill(x, 0.6f * H + 0.03f * H * static_cast<float>(i % 5), rec.plist, rec.png,
@@ -147,11 +159,12 @@ private:
                                       0, 1, 10, rec.delay);
         if (shot->skillSprite) shot->skillSprite->setFlipX(left);
         m_page.addChild(shot, 31);
-        enemyNewSkillList.push_back(shot);
+        m_battle.enemyNewSkillList.push_back(shot);
     }
 
     eng::Engine& m_engine;
     NewGamePage& m_page;
+    BattleState& m_battle;
     Load m_load;
     EnemyFighter m_shooter;
     int m_nextCoin = 0;

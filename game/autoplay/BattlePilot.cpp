@@ -55,7 +55,10 @@ float skillReach(int hero) {
 
 NewGamePage* BattlePilot::runningBattle() {
     NewGamePage* page = runningBattlePage();
-    if (!page || eng::director().isInTransition() || !roleGameFighter || isGameNewPasue) return nullptr;
+    const BattleState* battle = liveBattle();
+    if (!page || !battle || eng::director().isInTransition() || !battle->roleGameFighter ||
+        battle->isGameNewPasue)
+        return nullptr;
     return page;
 }
 
@@ -102,23 +105,25 @@ void BattlePilot::think() {
             m_tapped[i] = false;
         }
 
-    if (!runningBattle() || life_NewRole < 1 || hasKillEnemyNumber >= needKillEnemyNumber) {
+    const BattleState* live = runningBattle() ? liveBattle() : nullptr;
+    if (!live || live->life_NewRole < 1 || live->hasKillEnemyNumber >= live->needKillEnemyNumber) {
         releaseAll();
         return;
     }
-    const RoleFighterObject& role = *roleGameFighter;
+    const BattleState& battle = *live;
+    const RoleFighterObject& role = *battle.roleGameFighter;
     const eng::Node* heroNode = role.roleFighterSkeletonNode;
     if (!heroNode) return;
-    const float W = newGamePageVisibleSize.width;
+    const float W = battle.newGamePageVisibleSize.width;
     // The hero walks no higher than this; its shadow is 80 below it.
-    const float topShadowY = 0.35f * newGamePageVisibleSize.height - 80;
+    const float topShadowY = 0.35f * battle.newGamePageVisibleSize.height - 80;
     const eng::Vec2 hero = heroNode->position();
     const eng::Vec2 heroShadow{hero.x, hero.y - 80};
     const float facing = heroNode->scaleX() < 0 ? -1.0f : 1.0f;
     const bool busy = role.isAttacking || role.isBeHited;
 
     std::vector<Foe> foes;
-    for (const auto& e : enemyNewGamePageList) {
+    for (const auto& e : battle.enemyNewGamePageList) {
         if (!e->enemySprite || !e->enemyShadow || e->isRemove) continue;
         Foe f;
         f.enemy = e.get();
@@ -138,7 +143,7 @@ void BattlePilot::think() {
         if (std::abs(dx) > reachX || std::abs(dy) > (f.boss ? kDangerY + 40 : kDangerY)) continue;
         // One the hero is hitting right now is interrupted by the hit; guard only against the others.
         const bool inFront = (dx > 0) == (facing > 0);
-        const bool interruptible = inFront && std::abs(roleSprite_X - f.shadow.x) <= kReachX &&
+        const bool interruptible = inFront && std::abs(battle.roleSprite_X - f.shadow.x) <= kReachX &&
                                    std::abs(dy) <= kReachY && !f.boss && role.isAttacking &&
                                    role.isMoveState != 12; // the guard counts as "attacking" too
         if (!interruptible) danger = true;
@@ -156,7 +161,8 @@ void BattlePilot::think() {
             if (gunner && f.striking && aimed && std::abs(dx) < 0.35f * W && std::abs(dy) <= kDangerY)
                 return true;
             if (std::abs(dx) > kDangerX || std::abs(dy) > kDangerY) continue;
-            const bool inBox = (dx > 0) == (facing > 0) && std::abs(roleSprite_X - f.shadow.x) <= kReachX &&
+            const bool inBox = (dx > 0) == (facing > 0) &&
+                               std::abs(battle.roleSprite_X - f.shadow.x) <= kReachX &&
                                std::abs(dy) <= kReachY && !f.boss;
             if (inBox) continue;
             const EnemyFighter& e = *f.enemy;
@@ -167,7 +173,7 @@ void BattlePilot::think() {
             if (e.enemyState == 0 && reach <= e.attackRange && toDecision <= frames) return true;
             if (e.enemyState == 11 && reach <= e.attackRange + 5.0f * static_cast<float>(frames)) return true;
         }
-        for (const auto& s : enemyNewSkillList) {
+        for (const auto& s : battle.enemyNewSkillList) {
             if (!s->skillSprite || s->isRemove || s->isHitHero || s->skillSpeedX == 0) continue;
             const int kind = s->skillKind;
             if (kind == 61 || kind == 63 || kind == 64 || kind == 68)
@@ -225,7 +231,7 @@ void BattlePilot::think() {
     for (const Foe& f : foes)
         if (f.boss && std::abs(f.shadow.x - heroShadow.x) < 650) bossNear = true;
     const bool calm = !bossNear && nearest > (charging ? 260.0f : 380.0f);
-    if (calm && enegy_NewRole < 200 && (charging || enegy_NewRole < 150) && !busy) {
+    if (calm && battle.enegy_NewRole < 200 && (charging || battle.enegy_NewRole < 150) && !busy) {
         steer(0, 0);
         hold(Control::Charge, true);
         m_intent = Intent::Charge;
@@ -245,7 +251,7 @@ void BattlePilot::think() {
     if ((nearest > 300 || !target) && !bossNear && !dodging && !busy) {
         const Coin* coin = nullptr;
         float coinBest = std::numeric_limits<float>::max();
-        for (const auto& c : coinNewGameList) {
+        for (const auto& c : battle.coinNewGameList) {
             if (!c->isCanAdd || !c->coinSprite) continue;
             const eng::Vec2 p = c->coinSprite->position();
             const float h = c->coinSprite->contentSize().height;
@@ -283,7 +289,7 @@ void BattlePilot::think() {
     const float rowDy = target->shadow.y - heroShadow.y;
     // An enemy standing on the hero's own spot is in reach whichever way it faces.
     const bool facingTarget = side == facing || std::abs(dx) < 30;
-    const float boxDx = target->shadow.x - static_cast<float>(roleSprite_X);
+    const float boxDx = target->shadow.x - static_cast<float>(battle.roleSprite_X);
 
     if (busy) {
         steer(0, 0);
@@ -304,8 +310,8 @@ void BattlePilot::think() {
     // Skills first: they hit hardest for their energy.
     if (facingTarget && std::abs(rowDy) < 120) {
         const int heroType = role.roleTypeIndex;
-        if (enegy_NewRole >= 50 && std::abs(boxDx) < skillReach(heroType) && btn_new_atk_skill_3 &&
-            btn_new_atk_skill_3->isEnabled()) {
+        if (battle.enegy_NewRole >= 50 && std::abs(boxDx) < skillReach(heroType) &&
+            battle.btn_new_atk_skill_3 && battle.btn_new_atk_skill_3->isEnabled()) {
             steer(0, 0);
             tap(Control::Skill3);
             m_intent = Intent::Skill;
@@ -316,8 +322,8 @@ void BattlePilot::think() {
             if (!f.down && ((f.shadow.x - heroShadow.x) > 0) == (facing > 0) &&
                 std::abs(f.shadow.x - hero.x) < 900)
                 ++inLine;
-        if (enegy_NewRole >= 150 && (inLine >= 3 || target->boss) && btn_new_skill_qigong &&
-            btn_new_skill_qigong->isEnabled()) {
+        if (battle.enegy_NewRole >= 150 && (inLine >= 3 || target->boss) && battle.btn_new_skill_qigong &&
+            battle.btn_new_skill_qigong->isEnabled()) {
             steer(0, 0);
             tap(Control::Skill1);
             m_intent = Intent::Skill;

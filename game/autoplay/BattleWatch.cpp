@@ -23,17 +23,18 @@ std::optional<BattleSummary> BattleWatch::look(std::int64_t frame) {
         m_startFrame = frame;
         m_moneyAtStart = DateSave::money;
     }
-    if (!page || m_decided) return std::nullopt;
-    const bool won = hasKillEnemyNumber >= needKillEnemyNumber;
-    const bool lost = life_NewRole <= 0 && isGameNewPasue;
+    const BattleState* battle = liveBattle();
+    if (!page || m_decided || !battle) return std::nullopt;
+    const bool won = battle->hasKillEnemyNumber >= battle->needKillEnemyNumber;
+    const bool lost = battle->life_NewRole <= 0 && battle->isGameNewPasue;
     if (!won && !lost) return std::nullopt;
     m_decided = true;
     BattleSummary s;
     s.result = won ? "won" : "lost";
     s.frames = frame - m_startFrame;
-    s.kills = hasKillEnemyNumber;
+    s.kills = battle->hasKillEnemyNumber;
     s.coins = DateSave::money - m_moneyAtStart;
-    s.life = life_NewRole;
+    s.life = battle->life_NewRole;
     s.stage = DateSave::nowPlayBigStageNumber;
     s.mission = DateSave::nowPlayLittleMissionNumber;
     s.hero = DataRole::role_choose_index;

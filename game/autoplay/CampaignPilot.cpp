@@ -63,12 +63,13 @@ void CampaignPilot::measure() {
     eng::Scene* scene = eng::director().runningScene();
     if (!scene) return;
     m_peakNodes = std::max(m_peakNodes, scene->treeSize());
-    if (!m_watch.inBattle()) return;
-    m_peakEnemies = std::max(m_peakEnemies, enemyNewGamePageList.size());
-    m_peakEnemyShots = std::max(m_peakEnemyShots, enemyNewSkillList.size());
-    m_peakHeroShots = std::max(m_peakHeroShots, roleNewGameSkillList.size());
-    m_peakCoins = std::max(m_peakCoins, coinNewGameList.size());
-    m_peakProps = std::max(m_peakProps, boxList.size());
+    const BattleState* battle = liveBattle();
+    if (!m_watch.inBattle() || !battle) return;
+    m_peakEnemies = std::max(m_peakEnemies, battle->enemyNewGamePageList.size());
+    m_peakEnemyShots = std::max(m_peakEnemyShots, battle->enemyNewSkillList.size());
+    m_peakHeroShots = std::max(m_peakHeroShots, battle->roleNewGameSkillList.size());
+    m_peakCoins = std::max(m_peakCoins, battle->coinNewGameList.size());
+    m_peakProps = std::max(m_peakProps, battle->boxList.size());
 }
 
 bool CampaignPilot::tap(const std::string& name, int settleFrames, const std::string& within) {
@@ -127,8 +128,9 @@ void CampaignPilot::think() {
     }
 
     const std::string page = SceneFlow::runningPageType();
-    if (page == "NewGamePage" && m_watch.inBattle() && !isGameNewPasue &&
-        hasKillEnemyNumber < needKillEnemyNumber) {
+    const BattleState* battle = liveBattle();
+    if (page == "NewGamePage" && m_watch.inBattle() && battle && !battle->isGameNewPasue &&
+        battle->hasKillEnemyNumber < battle->needKillEnemyNumber) {
         m_battle.think();
         return;
     }
@@ -219,7 +221,8 @@ void CampaignPilot::onMap() {
 
 void CampaignPilot::onBattleOver() {
     // The rating prompt comes with some victories; this player declines it.
-    if (rateGamePageUi && tap("user_ui/btn_no.png", 20)) return;
+    const BattleState* battle = liveBattle();
+    if (battle && battle->rateGamePageUi && tap("user_ui/btn_no.png", 20)) return;
     if (!m_lastLost) {
         tap("CONTINUE", 20);
         return;

@@ -120,9 +120,6 @@ private:
     void createActionButtons();
 };
 
-// Whether the last battle set up still exists: its scene owns what the battle's globals point
-// at, so nothing may read them once it is gone (the player went back to the menus).
-bool battleAlive();
 // The battle page of the running scene, or null (a menu is on screen, or the battle is gone).
 // During a scene change it may be the incoming or the outgoing page.
 NewGamePage* runningBattlePage();

@@ -62,13 +62,13 @@ std::vector<eng::SpriteFramePtr> flashFrames() {
 } // namespace
 
 void NewGamePage::dropCoins(float x, float y, int count) {
-    addCoin(x, y, x + offSet_NewGame_X, y, count, 0);
+    addCoin(x, y, x + bs.offSet_NewGame_X, y, count, 0);
 }
 
 void NewGamePage::addCoin(float x, float y, float worldX, float worldY, int count, int z) {
     (void)z;
-    const float W = newGamePageVisibleSize.width;
-    const float H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width;
+    const float H = bs.newGamePageVisibleSize.height;
     for (int i = 0; i < count; ++i) {
         auto coin = std::make_shared<Coin>();
         coin->init();
@@ -87,7 +87,7 @@ void NewGamePage::addCoin(float x, float y, float worldX, float worldY, int coun
         const eng::BezierConfig arc{{sx, sy}, {sx + (tx - sx) / 2, sy + (ty - sy) / 2 + 0.5f * H}, {tx, ty}};
         picture->runAction(eng::Sequence::create(eng::BezierTo::create(0.2, arc),
                                                  callWithCoin(this, &NewGamePage::coinCanAdd, coin)));
-        coinNewGameList.push_back(coin);
+        bs.coinNewGameList.push_back(coin);
         if (i % 3 == 0) playEffect("sound/gold.mp3");
     }
 }
@@ -102,7 +102,7 @@ void NewGamePage::coinAddToLabel(eng::Node* node, Coin* coin) {
     coin->isAddToLabel = true;
     auto flash = eng::Sprite::create("emptySprite.png");
     flash->stopAllActions();
-    flash->setPosition(0.88f * newGamePageVisibleSize.width, 0.95f * newGamePageVisibleSize.height);
+    flash->setPosition(0.88f * bs.newGamePageVisibleSize.width, 0.95f * bs.newGamePageVisibleSize.height);
     flash->setScale(2);
     addChild(flash, 6666);
     auto animate = eng::Animate::create(eng::Animation::create(flashFrames(), 0.05));
@@ -114,14 +114,14 @@ void NewGamePage::setLabelnor(eng::Node* node) {
 }
 
 void NewGamePage::updateCoins() {
-    const float W = newGamePageVisibleSize.width;
-    const float H = newGamePageVisibleSize.height;
-    const eng::Node* heroNode = roleGameFighter ? roleGameFighter->roleFighterSkeletonNode : nullptr;
-    for (std::size_t i = 0; i < coinNewGameList.size(); ++i) {
-        const std::shared_ptr<Coin> coin = coinNewGameList[i];
+    const float W = bs.newGamePageVisibleSize.width;
+    const float H = bs.newGamePageVisibleSize.height;
+    const eng::Node* heroNode = bs.roleGameFighter ? bs.roleGameFighter->roleFighterSkeletonNode : nullptr;
+    for (std::size_t i = 0; i < bs.coinNewGameList.size(); ++i) {
+        const std::shared_ptr<Coin> coin = bs.coinNewGameList[i];
         eng::Sprite* picture = coin->coinSprite;
         if (coin->isCanAdd) {
-            picture->setPositionX(coin->coinWorld_X - offSet_NewGame_X);
+            picture->setPositionX(coin->coinWorld_X - bs.offSet_NewGame_X);
             if (heroNode && isRectCollision(coinBox(*picture), heroCoinBox(*heroNode))) {
                 picture->runAction(
                     eng::Sequence::create(eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
@@ -134,14 +134,14 @@ void NewGamePage::updateCoins() {
         if (coin->isAddToLabel) {
             playEffect("sound/coin2.mp3");
             DateSave::money += 1;
-            if (newGamePage_Label_MoneyTotal) {
-                newGamePage_Label_MoneyTotal->setString(std::to_string(DateSave::money));
-                newGamePage_Label_MoneyTotal->runAction(eng::Sequence::create(
+            if (bs.newGamePage_Label_MoneyTotal) {
+                bs.newGamePage_Label_MoneyTotal->setString(std::to_string(DateSave::money));
+                bs.newGamePage_Label_MoneyTotal->runAction(eng::Sequence::create(
                     eng::ScaleTo::create(0.1, 1.5f), callPage(this, &NewGamePage::setLabelnor)));
             }
             coin->removeFromParent();
             // Walked by index: the successor moves into this slot and waits for the next frame.
-            coinNewGameList.erase(coinNewGameList.begin() + static_cast<std::ptrdiff_t>(i));
+            bs.coinNewGameList.erase(bs.coinNewGameList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }

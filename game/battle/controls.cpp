@@ -13,7 +13,7 @@
 namespace {
 
 void showEnergy() {
-    blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(enegy_NewRole));
+    bs.blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(bs.enegy_NewRole));
 }
 
 struct BeamRow {
@@ -37,15 +37,15 @@ const BeamRow& beamOf(int hero) {
 } // namespace
 
 void NewGamePage::updateAllButtonState() {
-    btn_new_skill_qigong->setEnabled(enegy_NewRole >= 150);
-    btn_new_atk_skill_2->setEnabled(enegy_NewRole >= 25);
-    btn_new_atk_skill_1->setEnabled(enegy_NewRole >= 25);
-    btn_new_atk_skill_3->setEnabled(enegy_NewRole >= 50);
+    bs.btn_new_skill_qigong->setEnabled(bs.enegy_NewRole >= 150);
+    bs.btn_new_atk_skill_2->setEnabled(bs.enegy_NewRole >= 25);
+    bs.btn_new_atk_skill_1->setEnabled(bs.enegy_NewRole >= 25);
+    bs.btn_new_atk_skill_3->setEnabled(bs.enegy_NewRole >= 50);
 }
 
 void NewGamePage::btnSNormalCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Began) return;
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *bs.roleGameFighter;
     eng::logLine("battle", "roleGameFighter->norAtkLianXu = %d", role.norAtkLianXu);
     if (role.norAtkLianXu < 0) {
         role.normalAttack_1();
@@ -72,9 +72,9 @@ void NewGamePage::btnSNormalCallback(eng::Node*, eng::TouchPhase touchPhase, eng
 
 void NewGamePage::btnRoleSkill_1_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Began) return;
-    RoleFighterObject& role = *roleGameFighter;
-    if (enegy_NewRole < 150 || role.isAttacking) return;
-    enegy_NewRole -= 150;
+    RoleFighterObject& role = *bs.roleGameFighter;
+    if (bs.enegy_NewRole < 150 || role.isAttacking) return;
+    bs.enegy_NewRole -= 150;
     showEnergy();
     updateAllButtonState();
     role.attackSkill_1();
@@ -93,15 +93,15 @@ void NewGamePage::btnRoleSkill_1_Callback(eng::Node*, eng::TouchPhase touchPhase
     beam->initAnimationSkill(static_cast<float>(x), static_cast<float>(y), row.plist, row.picture, row.prefix,
                              row.frames, 21, false, 0, 0, 6, 100, row.delay);
     if (!right && beam->roleSkill_Sprite) beam->roleSkill_Sprite->setFlipX(true);
-    roleNewGameSkillList.push_back(beam);
+    bs.roleNewGameSkillList.push_back(beam);
     addChild(beam, 666);
 }
 
 void NewGamePage::btnRoleSkill_2_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Began) return;
-    RoleFighterObject& role = *roleGameFighter;
-    if (enegy_NewRole < 25 || role.isAttacking) return;
-    enegy_NewRole -= 25;
+    RoleFighterObject& role = *bs.roleGameFighter;
+    if (bs.enegy_NewRole < 25 || role.isAttacking) return;
+    bs.enegy_NewRole -= 25;
     showEnergy();
     role.attackSkill_2();
     updateAllButtonState();
@@ -109,9 +109,9 @@ void NewGamePage::btnRoleSkill_2_Callback(eng::Node*, eng::TouchPhase touchPhase
 
 void NewGamePage::btnRoleSkill_3_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Began) return;
-    RoleFighterObject& role = *roleGameFighter;
-    if (enegy_NewRole < 25 || role.isAttacking) return;
-    enegy_NewRole -= 25;
+    RoleFighterObject& role = *bs.roleGameFighter;
+    if (bs.enegy_NewRole < 25 || role.isAttacking) return;
+    bs.enegy_NewRole -= 25;
     showEnergy();
     if (role.roleTypeIndex == 1)
         role.attackSkill_4();
@@ -124,9 +124,9 @@ void NewGamePage::btnRoleSkill_3_Callback(eng::Node*, eng::TouchPhase touchPhase
 
 void NewGamePage::btnRoleSkill_6_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Began) return;
-    RoleFighterObject& role = *roleGameFighter;
-    if (enegy_NewRole >= 25 && !role.isAttacking) {
-        enegy_NewRole -= 25;
+    RoleFighterObject& role = *bs.roleGameFighter;
+    if (bs.enegy_NewRole >= 25 && !role.isAttacking) {
+        bs.enegy_NewRole -= 25;
         showEnergy();
         if (role.roleTypeIndex == 1)
             role.attackPunchSkill();
@@ -140,14 +140,14 @@ void NewGamePage::btnRoleSkill_6_Callback(eng::Node*, eng::TouchPhase touchPhase
 
 void NewGamePage::btnDefenceCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase == eng::TouchPhase::Began)
-        roleGameFighter->roleDefence();
+        bs.roleGameFighter->roleDefence();
     else if (touchPhase == eng::TouchPhase::Ended)
-        roleGameFighter->DefenceEnd();
+        bs.roleGameFighter->DefenceEnd();
 }
 
 void NewGamePage::btnChongNengCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase == eng::TouchPhase::Began)
-        roleGameFighter->roleChongNengBegin();
+        bs.roleGameFighter->roleChongNengBegin();
     else if (touchPhase == eng::TouchPhase::Ended)
-        roleGameFighter->roleChongNengEnd();
+        bs.roleGameFighter->roleChongNengEnd();
 }

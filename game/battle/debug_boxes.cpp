@@ -56,6 +56,9 @@ bool inMeleeWindow(int frame) {
 // Collects boxes; the same box read by several tests is listed once with their flags.
 class Collector {
 public:
+    explicit Collector(const BattleState& battle) : battle(battle) {}
+    const BattleState& battle;
+
     void box(DebugBoxKind kind, const HitRect& r, bool tested, bool live) {
         for (DebugBox& b : m_out.boxes)
             if (b.kind == kind && b.rect.x == r.x && b.rect.y == r.y && b.rect.w == r.w && b.rect.h == r.h) {
@@ -84,24 +87,24 @@ void heroMelee(Collector& c, int state, int frame) {
     if (!isMeleeState(state)) return;
     const HitRect hero = heroAttackBox(kHeroMeleeBox);
     c.box(DebugBoxKind::HeroAttack, hero, true, inMeleeWindow(frame) || inAny(frame, propWindows()));
-    for (const auto& e : enemyNewGamePageList)
+    for (const auto& e : c.battle.enemyNewGamePageList)
         if (!e->isFallDown)
             c.test(DebugBoxKind::HeroAttack, hero, DebugBoxKind::Enemy, enemyShadowBox(*e, kEnemyShadowBox),
                    inMeleeWindow(frame));
-    for (const auto& b : boxList)
+    for (const auto& b : c.battle.boxList)
         if (!b->isBroken)
             c.test(DebugBoxKind::HeroAttack, hero, DebugBoxKind::Prop, boxAt(*b->boxSprite, kPropBox),
                    inAny(frame, propWindows()));
 }
 
 void heroSkills(Collector& c, int state, int frame) {
-    if (enemyNewGamePageList.empty()) return;
+    if (c.battle.enemyNewGamePageList.empty()) return;
     for (const SkillBoxRow& row : skillBoxes()) {
         if (row.state != state) continue;
         const BoxSize size{row.w, row.h};
         const bool live = inAny(frame, row.windows);
         c.box(DebugBoxKind::HeroAttack, heroAttackBox(size), true, live);
-        for (const auto& e : enemyNewGamePageList)
+        for (const auto& e : c.battle.enemyNewGamePageList)
             if (!e->isFallDown)
                 c.test(DebugBoxKind::HeroAttack, heroAttackBox(size), DebugBoxKind::Enemy,
                        enemyShadowBox(*e, size), live);
@@ -109,7 +112,7 @@ void heroSkills(Collector& c, int state, int frame) {
 }
 
 void enemyContacts(Collector& c) {
-    for (const auto& e : enemyNewGamePageList) {
+    for (const auto& e : c.battle.enemyNewGamePageList) {
         c.box(DebugBoxKind::Enemy, enemyShadowBox(*e, kEnemyShadowBox), false, false);
         const BoxSize boss = bossContactBox(e->enemyType);
         if (inSpecialAttack(e->enemyState) && boss.w > 0)
@@ -124,7 +127,7 @@ void enemyContacts(Collector& c) {
 void enemyShots(Collector& c, const RoleFighterObject& role) {
     const bool guarding = role.isMoveState == 12;
     const bool open = guarding || (role.isMoveState <= 19 && !role.isSkillLock);
-    for (const auto& s : enemyNewSkillList) {
+    for (const auto& s : c.battle.enemyNewSkillList) {
         if (!s->skillSprite) continue;
         const int kind = s->skillKind;
         const EnemyShotTest t = enemyShotTest(kind, *s->skillSprite);
@@ -144,11 +147,11 @@ void enemyShots(Collector& c, const RoleFighterObject& role) {
 }
 
 void heroShots(Collector& c) {
-    for (const auto& s : roleNewGameSkillList) {
+    for (const auto& s : c.battle.roleNewGameSkillList) {
         if (!s->roleSkill_Sprite) continue;
         const HitRect shot = heroShotBox(s->skillKind, *s->roleSkill_Sprite);
         c.box(DebugBoxKind::HeroShot, shot, true, false);
-        for (const auto& e : enemyNewGamePageList)
+        for (const auto& e : c.battle.enemyNewGamePageList)
             if (e->enemyLife > 0)
                 c.test(DebugBoxKind::HeroShot, shot, DebugBoxKind::Enemy, heroShotTarget(s->skillKind, *e),
                        s->skillKind == 21 ? !e->isBeHit : !e->isFallDown);
@@ -156,16 +159,16 @@ void heroShots(Collector& c) {
 }
 
 void coins(Collector& c) {
-    const eng::Node* hero = roleGameFighter->roleFighterSkeletonNode;
+    const eng::Node* hero = c.battle.roleGameFighter->roleFighterSkeletonNode;
     if (!hero) return;
-    for (const auto& coin : coinNewGameList)
+    for (const auto& coin : c.battle.coinNewGameList)
         if (coin->isCanAdd && coin->coinSprite)
             c.test(DebugBoxKind::Coin, coinBox(*coin->coinSprite), DebugBoxKind::HeroBody, heroCoinBox(*hero),
                    true);
 }
 
 void props(Collector& c) {
-    for (const auto& b : boxList)
+    for (const auto& b : c.battle.boxList)
         if (!b->isBroken) c.box(DebugBoxKind::Prop, boxAt(*b->boxSprite, kPropBox), false, false);
 }
 
@@ -240,9 +243,10 @@ bool battleDebugBoxesOn() {
 }
 
 DebugBoxes battleDebugBoxes() {
-    Collector c;
-    if (!roleGameFighter || !roleShadow) return c.take({});
-    const RoleFighterObject& role = *roleGameFighter;
+    const BattleState* live = liveBattle();
+    if (!live || !live->roleGameFighter || !live->roleShadow) return {};
+    Collector c(*live);
+    const RoleFighterObject& role = *c.battle.roleGameFighter;
     const int state = role.isMoveState, frame = heroTimelineFrame();
     c.box(DebugBoxKind::HeroBody, heroShadowBox(kHeroMeleeBox), false, false);
     props(c);
@@ -271,7 +275,9 @@ void updateBattleDebugBoxes(NewGamePage& page) {
     if (!node) {
         auto made = eng::DrawNode::create();
         made->setName(kNodeName);
-        const eng::Vec2 at{0.5f * newGamePageVisibleSize.width, 0.86f * newGamePageVisibleSize.height};
+        const BattleState* live = liveBattle();
+        const eng::Size screen = live ? live->newGamePageVisibleSize : page.contentSize();
+        const eng::Vec2 at{0.5f * screen.width, 0.86f * screen.height};
         auto caption = eng::Label::createWithTTF("", kFont, 22);
         caption->setName(kCaptionName);
         caption->enableOutline({0, 0, 0}, 2);

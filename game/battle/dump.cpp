@@ -16,47 +16,49 @@
 #include "props/Coin.h"
 
 nlohmann::json battleDump() {
-    if (!battleAlive()) return {{"result", "none"}};
+    const BattleState* live = liveBattle();
+    if (!live) return {{"result", "none"}};
+    const BattleState& battle = *live;
     nlohmann::json j;
-    j["life_NewRole"] = life_NewRole;
-    j["enegy_NewRole"] = enegy_NewRole;
-    j["needKillEnemyNumber"] = needKillEnemyNumber;
-    j["hasKillEnemyNumber"] = hasKillEnemyNumber;
-    j["hasAddEnemyNumber"] = hasAddEnemyNumber;
-    j["addEnemyWave"] = addEnemyWave;
-    j["wave_Of_Enemy"] = wave_Of_Enemy;
-    j["heroNomorAttackDamage"] = heroNomorAttackDamage;
-    j["heroSkill_1_Damage"] = heroSkill_1_Damage;
-    j["heroSkill_2_Damage"] = heroSkill_2_Damage;
-    j["heroSkill_3_Damage"] = heroSkill_3_Damage;
-    j["heroSkill_4_Damage"] = heroSkill_4_Damage;
-    j["comboNewNumber"] = comboNewNumber;
-    j["comboNewNumberCount"] = comboNewNumberCount;
-    j["isGameNewPasue"] = isGameNewPasue;
+    j["life_NewRole"] = battle.life_NewRole;
+    j["enegy_NewRole"] = battle.enegy_NewRole;
+    j["needKillEnemyNumber"] = battle.needKillEnemyNumber;
+    j["hasKillEnemyNumber"] = battle.hasKillEnemyNumber;
+    j["hasAddEnemyNumber"] = battle.hasAddEnemyNumber;
+    j["addEnemyWave"] = battle.addEnemyWave;
+    j["wave_Of_Enemy"] = battle.wave_Of_Enemy;
+    j["heroNomorAttackDamage"] = battle.heroNomorAttackDamage;
+    j["heroSkill_1_Damage"] = battle.heroSkill_1_Damage;
+    j["heroSkill_2_Damage"] = battle.heroSkill_2_Damage;
+    j["heroSkill_3_Damage"] = battle.heroSkill_3_Damage;
+    j["heroSkill_4_Damage"] = battle.heroSkill_4_Damage;
+    j["comboNewNumber"] = battle.comboNewNumber;
+    j["comboNewNumberCount"] = battle.comboNewNumberCount;
+    j["isGameNewPasue"] = battle.isGameNewPasue;
     // How the battle stands, as a player would say it.
-    j["result"] = life_NewRole <= 0 && isGameNewPasue         ? "lost"
-                  : hasKillEnemyNumber >= needKillEnemyNumber ? "won"
-                  : isGameNewPasue                            ? "paused"
-                                                              : "fighting";
-    j["isNewRockerMove"] = isNewRockerMove;
-    j["offSet_NewGame_X"] = offSet_NewGame_X;
-    j["offSet_NewGame_Y"] = offSet_NewGame_Y;
-    j["offSet_NewGame_ShoudBe_X"] = offSet_NewGame_ShoudBe_X;
-    j["offSet_NewGame_ShoudBe_Y"] = offSet_NewGame_ShoudBe_Y;
-    j["roleSprite_X"] = roleSprite_X;
-    j["roleSprite_Y"] = roleSprite_Y;
-    j["roleMoveSpeed"] = roleMoveSpeed;
-    j["lists"] = {{"enemyNewGamePageList", enemyNewGamePageList.size()},
-                  {"enemyNewSkillList", enemyNewSkillList.size()},
-                  {"roleNewGameSkillList", roleNewGameSkillList.size()},
-                  {"coinNewGameList", coinNewGameList.size()},
-                  {"boxList", boxList.size()}};
+    j["result"] = battle.life_NewRole <= 0 && battle.isGameNewPasue         ? "lost"
+                  : battle.hasKillEnemyNumber >= battle.needKillEnemyNumber ? "won"
+                  : battle.isGameNewPasue                                   ? "paused"
+                                                                            : "fighting";
+    j["isNewRockerMove"] = battle.isNewRockerMove;
+    j["offSet_NewGame_X"] = battle.offSet_NewGame_X;
+    j["offSet_NewGame_Y"] = battle.offSet_NewGame_Y;
+    j["offSet_NewGame_ShoudBe_X"] = battle.offSet_NewGame_ShoudBe_X;
+    j["offSet_NewGame_ShoudBe_Y"] = battle.offSet_NewGame_ShoudBe_Y;
+    j["roleSprite_X"] = battle.roleSprite_X;
+    j["roleSprite_Y"] = battle.roleSprite_Y;
+    j["roleMoveSpeed"] = battle.roleMoveSpeed;
+    j["lists"] = {{"enemyNewGamePageList", battle.enemyNewGamePageList.size()},
+                  {"enemyNewSkillList", battle.enemyNewSkillList.size()},
+                  {"roleNewGameSkillList", battle.roleNewGameSkillList.size()},
+                  {"coinNewGameList", battle.coinNewGameList.size()},
+                  {"boxList", battle.boxList.size()}};
     nlohmann::json boxes = nlohmann::json::array();
     for (const BoxRequest& b : requestedBoxes())
         boxes.push_back({{"type", b.type}, {"x", b.x}, {"y", b.y}});
     j["requestedBoxes"] = boxes;
     nlohmann::json coins = nlohmann::json::array();
-    for (const auto& c : coinNewGameList) {
+    for (const auto& c : battle.coinNewGameList) {
         const eng::Sprite* p = c->coinSprite;
         coins.push_back({{"isCanAdd", c->isCanAdd},
                          {"isAddToLabel", c->isAddToLabel},
@@ -66,7 +68,7 @@ nlohmann::json battleDump() {
     }
     j["coins"] = coins;
     nlohmann::json props = nlohmann::json::array();
-    for (const auto& b : boxList)
+    for (const auto& b : battle.boxList)
         props.push_back({{"boxType", b->boxType},
                          {"boxLife", b->boxLife},
                          {"isBroken", b->isBroken},
@@ -74,8 +76,8 @@ nlohmann::json battleDump() {
                          {"isPlayBroken", b->isPlayBroken},
                          {"isCarEffect4Added", b->isCarEffect4Added}});
     j["props"] = props;
-    if (roleGameFighter) {
-        const RoleFighterObject& r = *roleGameFighter;
+    if (battle.roleGameFighter) {
+        const RoleFighterObject& r = *battle.roleGameFighter;
         const eng::Node* node = r.roleFighterSkeletonNode;
         j["hero"] = {{"roleTypeIndex", r.roleTypeIndex},
                      {"isMoveState", r.isMoveState},
@@ -93,18 +95,18 @@ nlohmann::json battleDump() {
                      {"animation", r.actionTimeline ? r.actionTimeline->currentAnimation() : ""},
                      {"frame", r.actionTimeline ? r.actionTimeline->currentFrame() : 0}};
     }
-    if (rocker_NewGamePage_Move) {
-        const HRocker& k = *rocker_NewGamePage_Move;
+    if (battle.rocker_NewGamePage_Move) {
+        const HRocker& k = *battle.rocker_NewGamePage_Move;
         j["rocker"] = {{"rockerDirection", k.rockerDirection},
                        {"isFaceLeft", k.isFaceLeft},
                        {"currentPoint", {k.currentPoint.x, k.currentPoint.y}}};
     }
     nlohmann::json shots = nlohmann::json::array();
-    for (const auto& s : roleNewGameSkillList)
+    for (const auto& s : battle.roleNewGameSkillList)
         shots.push_back({{"skillKind", s->skillKind}, {"isRemove", s->isRemove}});
     j["roleSkills"] = shots;
     nlohmann::json enemies = nlohmann::json::array();
-    for (const auto& e : enemyNewGamePageList) {
+    for (const auto& e : battle.enemyNewGamePageList) {
         const eng::Sprite* body = e->enemySprite;
         enemies.push_back({{"enemyType", e->enemyType},
                            {"enemyState", e->enemyState},
@@ -122,7 +124,7 @@ nlohmann::json battleDump() {
     }
     j["enemies"] = enemies;
     nlohmann::json enemyShots = nlohmann::json::array();
-    for (const auto& s : enemyNewSkillList) {
+    for (const auto& s : battle.enemyNewSkillList) {
         const eng::Sprite* p = s->skillSprite;
         enemyShots.push_back({{"skillKind", s->skillKind},
                               {"skillWorldX", s->skillWorldX},

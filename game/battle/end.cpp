@@ -26,7 +26,7 @@ using Handler = void (NewGamePage::*)(eng::Node*, eng::TouchPhase, eng::Node*);
 
 std::shared_ptr<eng::Sprite> makePanel(NewGamePage& page, const char* picture) {
     auto panel = eng::Sprite::create(picture);
-    panel->setPosition(0.5f * newGamePageVisibleSize.width, 0.5f * newGamePageVisibleSize.height);
+    panel->setPosition(0.5f * bs.newGamePageVisibleSize.width, 0.5f * bs.newGamePageVisibleSize.height);
     page.addChild(panel, kPanelZ);
     return panel;
 }
@@ -45,7 +45,7 @@ eng::Button* addPanelButton(NewGamePage& page, eng::Sprite& panel, const char* t
 }
 
 void titleSoundSwitch() {
-    if (btn_new_sound) btn_new_sound->setTitleText(DateSave::isPlayEffect ? "SOUND OFF" : "SOUND ON");
+    if (bs.btn_new_sound) bs.btn_new_sound->setTitleText(DateSave::isPlayEffect ? "SOUND OFF" : "SOUND ON");
 }
 
 void toRoster() {
@@ -65,7 +65,7 @@ void retry() {
 
 void NewGamePage::JudgeGameState() {
     // Two hits in one frame must not lose the battle twice (two panels, two adverts).
-    if (life_NewRole <= 0 && !isGameNewPasue) runDefeatSequence();
+    if (bs.life_NewRole <= 0 && !bs.isGameNewPasue) runDefeatSequence();
 }
 
 void NewGamePage::battleWon() {
@@ -73,7 +73,7 @@ void NewGamePage::battleWon() {
 }
 
 void NewGamePage::runDefeatSequence() {
-    roleGameFighter->roleDown();
+    bs.roleGameFighter->roleDown();
     DateSave::saveData();
     if (DateSave::isPlayEffect) {
         eng::audio().playEffect("sound/gameloose.mp3", false, 1.0f, 0.0f, 1.0f);
@@ -93,7 +93,7 @@ void NewGamePage::runDefeatSequence() {
     if (DataRole::role_choose_index == 3) panel->setTexture("result_loose_role_3.png");
 
     unscheduleUpdate();
-    isGameNewPasue = true;
+    bs.isGameNewPasue = true;
 }
 
 void NewGamePage::runVictorySequence() {
@@ -104,7 +104,7 @@ void NewGamePage::runVictorySequence() {
     }
     if (DateSave::unlockLittleMissionNumber >= 2 && !DataRole::isHasShowUserCare) {
         auto rating = CareUserPage::create();
-        rateGamePageUi = rating.get();
+        bs.rateGamePageUi = rating;
         rating->initCareUserPage();
         if (rating->btn_ok)
             rating->btn_ok->setTouchHandler(
@@ -129,43 +129,43 @@ void NewGamePage::runVictorySequence() {
 }
 
 void NewGamePage::btnGameNewPasueCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
-    if (touchPhase != eng::TouchPhase::Ended || isGameNewPasue) return;
+    if (touchPhase != eng::TouchPhase::Ended || bs.isGameNewPasue) return;
     auto panel = makePanel(*this, "result_pasue.png");
     panel->removeAllChildren();
-    gameNewPasue = panel.get();
+    bs.gameNewPasue = panel;
     const eng::Size ps = panel->contentSize();
     addPanelButton(*this, *panel, "MENU", {0.2f * ps.width, 0.2f * ps.height},
                    &NewGamePage::btnGameUpgradeCallback);
     addPanelButton(*this, *panel, "RETRY", {0.8f * ps.width, 0.2f * ps.height},
                    &NewGamePage::btnGameRetryCallback);
-    btn_new_sound = addPanelButton(*this, *panel, "SOUND", {0.5f * ps.width, 0.2f * ps.height},
-                                   &NewGamePage::btnNewSoundCallback);
+    bs.btn_new_sound = eng::NodeRef<eng::Button>(addPanelButton(
+        *this, *panel, "SOUND", {0.5f * ps.width, 0.2f * ps.height}, &NewGamePage::btnNewSoundCallback));
     titleSoundSwitch();
     addPanelButton(*this, *panel, "RESUME", {0.5f * ps.width, 0.5f * ps.height},
                    &NewGamePage::btnNewRemuseCallback);
     unscheduleUpdate();
-    isGameNewPasue = true;
+    bs.isGameNewPasue = true;
 }
 
 void NewGamePage::btnNewRemuseCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Ended) return;
-    if (gameNewPasue) gameNewPasue->removeFromParent();
-    gameNewPasue = nullptr;
-    btn_new_sound = nullptr;
+    if (bs.gameNewPasue) bs.gameNewPasue->removeFromParent();
+    bs.gameNewPasue = nullptr;
+    bs.btn_new_sound = nullptr;
     scheduleUpdate();
-    isGameNewPasue = false;
+    bs.isGameNewPasue = false;
 }
 
 void NewGamePage::btnNewSoundCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Ended) return;
     if (DateSave::isPlayEffect) {
-        if (btn_new_sound) btn_new_sound->setTitleText("SOUND ON");
+        if (bs.btn_new_sound) bs.btn_new_sound->setTitleText("SOUND ON");
         DateSave::isPlayEffect = false;
         DateSave::isPlayBMG = false;
         eng::audio().stopAllEffects();
         eng::audio().pauseBackgroundMusic();
     } else {
-        if (btn_new_sound) btn_new_sound->setTitleText("SOUND OFF");
+        if (bs.btn_new_sound) bs.btn_new_sound->setTitleText("SOUND OFF");
         eng::audio().resumeBackgroundMusic();
         DateSave::isPlayEffect = true;
         DateSave::isPlayBMG = true;
@@ -190,25 +190,25 @@ void NewGamePage::btnNewGameRetryCallback(eng::Node*, eng::TouchPhase touchPhase
 }
 
 void NewGamePage::btnGameRateOkCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
-    if (touchPhase != eng::TouchPhase::Ended || !rateGamePageUi) return;
-    if (rateGamePageUi->starNumber != 0) {
+    if (touchPhase != eng::TouchPhase::Ended || !bs.rateGamePageUi) return;
+    if (bs.rateGamePageUi->starNumber != 0) {
         DataRole::isHasShowUserCare = true;
         DataRole::saveData();
-        if (rateGamePageUi->starNumber == 5) AdmobHelper::custermCare();
+        if (bs.rateGamePageUi->starNumber == 5) AdmobHelper::custermCare();
     }
     auto thanks = eng::Sprite::create("user_ui/suggest_done.png");
-    thanks->setPosition(0.5f * newGamePageVisibleSize.width, 0.5f * newGamePageVisibleSize.height);
+    thanks->setPosition(0.5f * bs.newGamePageVisibleSize.width, 0.5f * bs.newGamePageVisibleSize.height);
     addChild(thanks, kThanksZ);
     thanks->runAction(eng::Sequence::create(
         eng::FadeOut::create(2.0), eng::CallFuncN::create([this](eng::Node* n) { ratePageRemoveFuc(n); })));
-    rateGamePageUi->removeFromParent();
-    rateGamePageUi = nullptr;
+    bs.rateGamePageUi->removeFromParent();
+    bs.rateGamePageUi = nullptr;
 }
 
 void NewGamePage::btnGameRateNoCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
-    if (touchPhase != eng::TouchPhase::Ended || !rateGamePageUi) return;
-    rateGamePageUi->removeFromParent();
-    rateGamePageUi = nullptr;
+    if (touchPhase != eng::TouchPhase::Ended || !bs.rateGamePageUi) return;
+    bs.rateGamePageUi->removeFromParent();
+    bs.rateGamePageUi = nullptr;
 }
 
 void NewGamePage::ratePageRemoveFuc(eng::Node* node) {

@@ -22,7 +22,7 @@
 namespace {
 
 eng::Node* heroNode() {
-    return roleGameFighter->roleFighterSkeletonNode;
+    return bs.roleGameFighter->roleFighterSkeletonNode;
 }
 
 void playEffect(const char* file) {
@@ -40,7 +40,7 @@ struct ShotPlacement {
 void fireShot(NewGamePage& page, EnemyFighter& e, const EnemySkillPics& record, int frames, int kind,
               float scale, ShotPlacement how = {}) {
     const eng::Sprite& body = *e.enemySprite;
-    float x = body.positionX() + offSet_NewGame_X, y = body.positionY();
+    float x = body.positionX() + bs.offSet_NewGame_X, y = body.positionY();
     if (!how.atEnemy) {
         const float ox = record.offsetX + how.extraX;
         x += e.isFlipX ? -ox : ox;
@@ -52,7 +52,7 @@ void fireShot(NewGamePage& page, EnemyFighter& e, const EnemySkillPics& record, 
                                   scale, e.attackDamage, record.delay);
     if (shot->skillSprite) shot->skillSprite->setFlipX(how.mirrorWhenLeft ? e.isFlipX : !e.isFlipX);
     page.addChild(shot, how.z);
-    enemyNewSkillList.push_back(shot);
+    bs.enemyNewSkillList.push_back(shot);
 }
 
 void melee(EnemyFighter& e, float adx) {
@@ -113,7 +113,7 @@ void NewGamePage::delayedEnemyEffect(EnemyFighter& enemy, float seconds) {
 }
 
 void NewGamePage::approachRule(EnemyFighter& e, float adx) {
-    const float W = newGamePageVisibleSize.width;
+    const float W = bs.newGamePageVisibleSize.width;
     switch (e.enemyType) {
     case 3:
         if (adx < 0.3f * W) {
@@ -212,12 +212,12 @@ void NewGamePage::approachRule(EnemyFighter& e, float adx) {
 }
 
 void NewGamePage::updateAllEnemy() {
-    const float H = newGamePageVisibleSize.height;
+    const float H = bs.newGamePageVisibleSize.height;
     eng::Node* hero = heroNode();
     const float heroX = hero->positionX(), heroY = hero->positionY();
 
-    for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
-        std::shared_ptr<EnemyFighter> keep = enemyNewGamePageList[i];
+    for (std::size_t i = 0; i < bs.enemyNewGamePageList.size(); ++i) {
+        std::shared_ptr<EnemyFighter> keep = bs.enemyNewGamePageList[i];
         EnemyFighter& e = *keep;
         eng::Sprite& body = *e.enemySprite;
         e.aiFrameCount += 1;
@@ -268,34 +268,34 @@ void NewGamePage::updateAllEnemy() {
         const float shadowDrop = e.enemyType >= 61 && e.enemyType <= 69 ? 160.0f : 150.0f;
         if (!e.isRemove) {
             if (!e.isFallDown) {
-                body.setPosition(e.enemyWorldX - offSet_NewGame_X, e.enemyWorldY);
+                body.setPosition(e.enemyWorldX - bs.offSet_NewGame_X, e.enemyWorldY);
                 e.enemyShadow->setPosition(body.positionX(), body.positionY() - shadowDrop);
                 if (body.positionY() < 160) body.setPositionY(160);
                 e.setLocalZOrder(static_cast<int>(H - body.positionY()));
             } else {
-                body.setPositionX(e.fallMoveNode->positionX() - offSet_NewGame_X);
+                body.setPositionX(e.fallMoveNode->positionX() - bs.offSet_NewGame_X);
                 e.enemyShadow->setPosition(body.positionX(), body.positionY() - shadowDrop);
             }
         } else {
             dropCoins(body.positionX(), body.positionY(), coinsOf(e.enemyType));
             e.removeFromParent();
-            enemyNewGamePageList.erase(enemyNewGamePageList.begin() + static_cast<std::ptrdiff_t>(i));
-            hasKillEnemyNumber += 1;
-            if (hasKillEnemyNumber == needKillEnemyNumber) battleWon();
+            bs.enemyNewGamePageList.erase(bs.enemyNewGamePageList.begin() + static_cast<std::ptrdiff_t>(i));
+            bs.hasKillEnemyNumber += 1;
+            if (bs.hasKillEnemyNumber == bs.needKillEnemyNumber) battleWon();
         }
     }
 }
 
 void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighter* enemy) {
     (void)node;
-    const float W = newGamePageVisibleSize.width;
+    const float W = bs.newGamePageVisibleSize.width;
     EnemyFighter& e = *enemy;
     const eng::Sprite& body = *e.enemySprite;
     const int type = e.enemyType;
     if (type == 3 || type == 4 || type == 8) {
         playEffect(type == 8 ? "sound/enemy_fire.mp3" : "sound/role1/role1_special_3_1.mp3");
         const EnemySkillPics& rec = e.attack1Skill;
-        const float x = body.positionX() + (e.isFlipX ? -rec.offsetX : rec.offsetX) + offSet_NewGame_X;
+        const float x = body.positionX() + (e.isFlipX ? -rec.offsetX : rec.offsetX) + bs.offSet_NewGame_X;
         const float speed = 0.015f * W * (e.isFlipX ? -1.0f : 1.0f);
         auto shot = std::make_shared<EnemySkill>();
         shot->init();
@@ -304,17 +304,17 @@ void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighte
                                       e.attackDamage, rec.delay);
         if (shot->skillSprite) shot->skillSprite->setFlipX(e.isFlipX);
         addChild(shot, 31);
-        enemyNewSkillList.push_back(shot);
+        bs.enemyNewSkillList.push_back(shot);
     } else if (type == 61) {
         const EnemySkillPics& rec = e.special2Skill;
         auto bomb = std::make_shared<EnemySkill>();
         bomb->init();
-        bomb->initEnemyAnimationSkill(static_cast<float>(roleSprite_X) + offSet_NewGame_X,
-                                      static_cast<float>(roleSprite_Y + 200), rec.plist, rec.png, rec.prefix,
-                                      7, 20, 61, false, 0, 0, 2, e.attackDamage, rec.delay);
+        bomb->initEnemyAnimationSkill(static_cast<float>(bs.roleSprite_X) + bs.offSet_NewGame_X,
+                                      static_cast<float>(bs.roleSprite_Y + 200), rec.plist, rec.png,
+                                      rec.prefix, 7, 20, 61, false, 0, 0, 2, e.attackDamage, rec.delay);
         if (bomb->skillSprite) bomb->skillSprite->setFlipX(true);
         addChild(bomb, 1631);
-        enemyNewSkillList.push_back(bomb);
+        bs.enemyNewSkillList.push_back(bomb);
         playEffect("sound/paodan_bom.mp3");
     } else if (type == 62) {
         eng::audio().playEffect("sound/tufu_1.mp3", false, 1.0f, 0.0f, 1.0f);
@@ -322,24 +322,24 @@ void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighte
 }
 
 void NewGamePage::hurtHeroBy(int damage) {
-    const float H = newGamePageVisibleSize.height;
+    const float H = bs.newGamePageVisibleSize.height;
     eng::Node* hero = heroNode();
     eng::logLine("battle", "enemyHitDam = %d", damage);
     setNewHitNumber(damage, false, hero->positionX(), hero->positionY() + 0.1f * H);
-    life_NewRole -= damage;
-    redNewBlood_pProgressView->setCurrentProgress(static_cast<float>(life_NewRole));
+    bs.life_NewRole -= damage;
+    bs.redNewBlood_pProgressView->setCurrentProgress(static_cast<float>(bs.life_NewRole));
 }
 
 void NewGamePage::updateEnemySkills() {
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *bs.roleGameFighter;
     eng::Node* hero = heroNode();
-    for (std::size_t i = 0; i < enemyNewSkillList.size(); ++i) {
-        std::shared_ptr<EnemySkill> keep = enemyNewSkillList[i];
+    for (std::size_t i = 0; i < bs.enemyNewSkillList.size(); ++i) {
+        std::shared_ptr<EnemySkill> keep = bs.enemyNewSkillList[i];
         EnemySkill& s = *keep;
         s.skillWorldX += s.skillSpeedX;
         eng::Sprite* p = s.skillSprite;
         if (p) {
-            p->setPositionX(s.skillWorldX - offSet_NewGame_X);
+            p->setPositionX(s.skillWorldX - bs.offSet_NewGame_X);
             const int kind = s.skillKind;
             const EnemyShotTest test = enemyShotTest(kind, *p);
             const bool touches = isRectCollision(test.hero, test.shot);
@@ -375,7 +375,7 @@ void NewGamePage::updateEnemySkills() {
                 if (hit) {
                     hurtHeroBy(damage);
                     addHitSpark(hero->positionX(), hero->positionY(), true, 0.5f);
-                    if (life_NewRole < 1)
+                    if (bs.life_NewRole < 1)
                         role.roleDown();
                     else
                         role.roleBeHited();
@@ -385,13 +385,13 @@ void NewGamePage::updateEnemySkills() {
         }
         if (s.isRemove) {
             s.removeFromParent();
-            enemyNewSkillList.erase(enemyNewSkillList.begin() + static_cast<std::ptrdiff_t>(i));
+            bs.enemyNewSkillList.erase(bs.enemyNewSkillList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }
 
 void NewGamePage::doSometingWithHitHero(float damage) {
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *bs.roleGameFighter;
     if (role.isSkillLock || role.isBeHited) return;
     eng::Node* hero = heroNode();
     const bool left = hero->scaleX() < 0;
@@ -402,7 +402,7 @@ void NewGamePage::doSometingWithHitHero(float damage) {
     if (role.isMoveState > 19) return;
     hurtHeroBy(enemyHitOnHero(damage, eng::random().unit()));
     addHitSpark(hero->positionX(), hero->positionY(), left, 1);
-    if (life_NewRole < 1) {
+    if (bs.life_NewRole < 1) {
         role.roleDown();
         JudgeGameState();
     } else {

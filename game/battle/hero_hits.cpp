@@ -75,11 +75,11 @@ const std::vector<SkillBoxRow>& skillBoxes() {
 float damageOf(MeleeDamage d) {
     switch (d) {
     case MeleeDamage::Normal:
-        return static_cast<float>(heroNomorAttackDamage);
+        return static_cast<float>(bs.heroNomorAttackDamage);
     case MeleeDamage::Skill1:
-        return static_cast<float>(heroSkill_1_Damage);
+        return static_cast<float>(bs.heroSkill_1_Damage);
     case MeleeDamage::Skill3:
-        return static_cast<float>(heroSkill_3_Damage);
+        return static_cast<float>(bs.heroSkill_3_Damage);
     }
     return 0;
 }
@@ -101,31 +101,31 @@ bool NewGamePage::isRectCollision(const HitRect& a, const HitRect& b) {
 }
 
 void NewGamePage::heroHitEnemies() {
-    const RoleFighterObject& role = *roleGameFighter;
+    const RoleFighterObject& role = *bs.roleGameFighter;
     const int frame = heroTimelineFrame();
     const int state = role.isMoveState;
 
     if (isMeleeState(state)) {
         const HitRect hero = heroAttackBox(kHeroMeleeBox);
-        for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
-            EnemyFighter* e = enemyNewGamePageList[i].get();
+        for (std::size_t i = 0; i < bs.enemyNewGamePageList.size(); ++i) {
+            EnemyFighter* e = bs.enemyNewGamePageList[i].get();
             if (e->isFallDown || !isRectCollision(hero, enemyShadowBox(*e, kEnemyShadowBox))) continue;
             for (const MeleeWindow& w : meleeWindows())
                 if (within(frame, w.frames)) doSometingWithHitEnemy(1, e, damageOf(w.damage) * w.factor);
         }
-        for (std::size_t i = 0; i < boxList.size(); ++i) {
-            BoxObject* box = boxList[i].get();
+        for (std::size_t i = 0; i < bs.boxList.size(); ++i) {
+            BoxObject* box = bs.boxList[i].get();
             if (box->isBroken || !isRectCollision(hero, boxAt(*box->boxSprite, kPropBox))) continue;
             for (const FrameWindow& w : propWindows())
                 if (within(frame, w)) BoxHitedOrBroken(box);
         }
     }
 
-    if (enemyNewGamePageList.empty()) return;
+    if (bs.enemyNewGamePageList.empty()) return;
     for (const SkillBoxRow& row : skillBoxes()) {
         if (row.state != state) continue;
-        for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
-            EnemyFighter* e = enemyNewGamePageList[i].get();
+        for (std::size_t i = 0; i < bs.enemyNewGamePageList.size(); ++i) {
+            EnemyFighter* e = bs.enemyNewGamePageList[i].get();
             const BoxSize size{row.w, row.h};
             if (e->isFallDown || !isRectCollision(heroAttackBox(size), enemyShadowBox(*e, size))) continue;
             for (const FrameWindow& w : row.windows)
@@ -135,7 +135,7 @@ void NewGamePage::heroHitEnemies() {
 }
 
 void NewGamePage::heroBlastShots() {
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *bs.roleGameFighter;
     if (role.isMoveState != 9) return;
     const int frame = heroTimelineFrame();
     const bool first = frame >= 7 && frame <= 9 && !role.isSkill3Shot1;
@@ -162,15 +162,15 @@ void NewGamePage::heroBlastShots() {
         if (facing < 0) p->setFlipX(true);
     }
     addChild(shot, 666);
-    roleNewGameSkillList.push_back(shot);
+    bs.roleNewGameSkillList.push_back(shot);
 }
 
 void NewGamePage::heroProjectileHits(RoleSkill& shot) {
     eng::Sprite* p = shot.roleSkill_Sprite;
     if (!p) return;
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
-    for (std::size_t i = 0; i < enemyNewGamePageList.size(); ++i) {
-        EnemyFighter* e = enemyNewGamePageList[i].get();
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
+    for (std::size_t i = 0; i < bs.enemyNewGamePageList.size(); ++i) {
+        EnemyFighter* e = bs.enemyNewGamePageList[i].get();
         if (e->enemyLife <= 0) continue;
         const HitRect shotBox = heroShotBox(shot.skillKind, *p), target = heroShotTarget(shot.skillKind, *e);
         const float ex = static_cast<float>(target.x), ey = static_cast<float>(target.y);
@@ -180,10 +180,10 @@ void NewGamePage::heroProjectileHits(RoleSkill& shot) {
             if (!isRectCollision(shotBox, target)) continue;
             if (e->isBeHit) continue;
             setNewHitNumber(20, true, ex, ey);
-            if (!e->isFallDown) doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
+            if (!e->isFallDown) doSometingWithHitEnemy(2, e, static_cast<float>(bs.heroSkill_4_Damage));
             addHitSpark(ex, ey, e->isFlipX, 0.5f);
         } else if (!e->isFallDown && isRectCollision(shotBox, target)) {
-            doSometingWithHitEnemy(2, e, static_cast<float>(heroSkill_4_Damage));
+            doSometingWithHitEnemy(2, e, static_cast<float>(bs.heroSkill_4_Damage));
             shot.isRemove = true;
         }
     }
@@ -196,7 +196,7 @@ void NewGamePage::heroProjectileHits(RoleSkill& shot) {
 void NewGamePage::doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float damage) {
     if (enemy->isBeHit) return;
     countComboHit();
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     const float taken = static_cast<float>(damage - 0.2 * damage * eng::random().unit());
     enemy->enemyLife -= taken;
 
@@ -206,10 +206,10 @@ void NewGamePage::doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float da
         addHitSpark(x, y, enemy->isFlipX, 1);
     };
     auto shake = [&] {
-        if (scene) scene->runAction(Shake::create(0.05f, 0.005f * W));
+        if (bs.scene) bs.scene->runAction(Shake::create(0.05f, 0.005f * W));
     };
     if (enemy->enemyLife > 0) {
-        if (roleGameFighter->isMoveState == 7) {
+        if (bs.roleGameFighter->isMoveState == 7) {
             // Cleared so that the finisher's fall is never refused.
             enemy->isFallDown = false;
             shake();

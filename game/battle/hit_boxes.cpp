@@ -8,7 +8,7 @@
 #include "fighters/RoleFighterObject.h"
 
 int heroTimelineFrame() {
-    const RoleFighterObject& role = *roleGameFighter;
+    const RoleFighterObject& role = *bs.roleGameFighter;
     return role.actionTimeline ? role.actionTimeline->currentFrame() : -1;
 }
 
@@ -17,11 +17,11 @@ HitRect boxAt(const eng::Node& node, BoxSize size) {
 }
 
 HitRect heroAttackBox(BoxSize size) {
-    return {static_cast<double>(roleSprite_X), roleShadow->positionY(), size.w, size.h};
+    return {static_cast<double>(bs.roleSprite_X), bs.roleShadow->positionY(), size.w, size.h};
 }
 
 HitRect heroShadowBox(BoxSize size) {
-    return boxAt(*roleShadow, size);
+    return boxAt(*bs.roleShadow, size);
 }
 
 HitRect enemyShadowBox(const EnemyFighter& e, BoxSize size) {
@@ -57,7 +57,7 @@ EnemyShotTest enemyShotTest(int kind, const eng::Sprite& shot) {
 
 HitRect heroShotBox(int kind, const eng::Sprite& shot) {
     if (kind != 21) return boxAt(shot, kHeroShotBox);
-    const RoleFighterObject& role = *roleGameFighter;
+    const RoleFighterObject& role = *bs.roleGameFighter;
     const bool right = role.roleFighterSkeletonNode->scaleX() == 1;
     const bool third = role.roleTypeIndex == 3;
     const float offset = right ? (third ? 1080.0f : 1180.0f) : (third ? 3000.0f : 2600.0f);

@@ -15,7 +15,7 @@
 namespace {
 
 eng::Node* heroNode() {
-    return roleGameFighter->roleFighterSkeletonNode;
+    return bs.roleGameFighter->roleFighterSkeletonNode;
 }
 
 float backgroundWidth(const NewGamePage& page) {
@@ -39,46 +39,46 @@ float chase(float current, float target) {
 
 void faceRight() {
     heroNode()->setScaleX(1);
-    roleSprite_X = static_cast<int>(roleShadow->positionX() + 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + 60);
 }
 
 void faceLeft() {
     heroNode()->setScaleX(-1);
-    roleSprite_X = static_cast<int>(roleShadow->positionX() - 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() - 60);
 }
 
 } // namespace
 
 void NewGamePage::RoleSkillMove(float dx) {
-    const float W = newGamePageVisibleSize.width;
+    const float W = bs.newGamePageVisibleSize.width;
     eng::Node* hero = heroNode();
     if (dx > 0) {
         faceRight();
         if (hero->positionX() < 0.65f * W)
             hero->setPositionX(hero->positionX() + dx);
-        else if (offSet_NewGame_ShoudBe_X != backgroundWidth(*this) - W)
-            offSet_NewGame_ShoudBe_X += dx;
+        else if (bs.offSet_NewGame_ShoudBe_X != backgroundWidth(*this) - W)
+            bs.offSet_NewGame_ShoudBe_X += dx;
         else
             hero->setPositionX(hero->positionX() + dx);
     } else if (dx < 0) {
         faceLeft();
         if (hero->positionX() > 0.35f * W)
             hero->setPositionX(hero->positionX() + dx);
-        else if (offSet_NewGame_ShoudBe_X != 0)
-            offSet_NewGame_ShoudBe_X += dx;
+        else if (bs.offSet_NewGame_ShoudBe_X != 0)
+            bs.offSet_NewGame_ShoudBe_X += dx;
         else
             hero->setPositionX(hero->positionX() + dx);
     }
 }
 
 void NewGamePage::update(float) {
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
-    RoleFighterObject& role = *roleGameFighter;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
+    RoleFighterObject& role = *bs.roleGameFighter;
     eng::Node* hero = heroNode();
 
     // 1. combo clock
-    ++comboNewNumberCount;
-    if (comboNewNumberCount % 100 == 0) comboNewNumber = 0;
+    ++bs.comboNewNumberCount;
+    if (bs.comboNewNumberCount % 100 == 0) bs.comboNewNumber = 0;
 
     // 2. normal-attack chain window
     if (role.norAtkLianXu - 1 < 0)
@@ -87,16 +87,16 @@ void NewGamePage::update(float) {
         role.norAtkLianXu -= 1;
 
     // 3. background follows the camera
-    battleBgSprite->setPosition(backgroundWidth(*this) * 0.5f - offSet_NewGame_X,
-                                0.5f * H - offSet_NewGame_Y);
+    battleBgSprite->setPosition(backgroundWidth(*this) * 0.5f - bs.offSet_NewGame_X,
+                                0.5f * H - bs.offSet_NewGame_Y);
 
     // 4. wave refill
-    if (enemyNewGamePageList.empty()) addEnemyWaveWhenEmpty();
+    if (bs.enemyNewGamePageList.empty()) addEnemyWaveWhenEmpty();
 
     // 5. charging
     if (role.isChongNeng) {
-        enegy_NewRole = std::min(enegy_NewRole + 1, 200);
-        blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(enegy_NewRole));
+        bs.enegy_NewRole = std::min(bs.enegy_NewRole + 1, 200);
+        bs.blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(bs.enegy_NewRole));
         updateAllButtonState();
     }
 
@@ -119,11 +119,12 @@ void NewGamePage::update(float) {
     }
 
     // 8. joystick walking (decided at the end of the previous frame)
-    if (isNewRockerMove) {
-        const eng::Vec2 d = rocker_NewGamePage_Move->currentPoint - rocker_NewGamePage_Move->centerPoint;
+    if (bs.isNewRockerMove) {
+        const eng::Vec2 d =
+            bs.rocker_NewGamePage_Move->currentPoint - bs.rocker_NewGamePage_Move->centerPoint;
         const float len = d.length();
         const float ux = len > 0 ? d.x / len : 0, uy = len > 0 ? d.y / len : 0;
-        const float s = roleMoveSpeed;
+        const float s = bs.roleMoveSpeed;
         const float dx = s * ux;
         if (dx > 0) {
             faceRight();
@@ -141,7 +142,7 @@ void NewGamePage::update(float) {
                 if (hero->positionY() > 0) hero->setPositionY(hero->positionY() + dy);
                 if (hero->positionY() < 80) hero->setPositionY(80);
             }
-            roleGameFighter->setLocalZOrder(static_cast<int>(H - hero->positionY() - 100));
+            bs.roleGameFighter->setLocalZOrder(static_cast<int>(H - hero->positionY() - 100));
         }
     }
 
@@ -150,20 +151,20 @@ void NewGamePage::update(float) {
     if (hero->positionX() < 0) hero->setPositionX(0);
 
     // 10. shadow
-    roleShadow->setPosition(hero->positionX(), hero->positionY() - 80);
+    bs.roleShadow->setPosition(hero->positionX(), hero->positionY() - 80);
 
     // 11. camera
     const float bgW = backgroundWidth(*this), bgH = backgroundHeight(*this);
-    if (offSet_NewGame_ShoudBe_X > bgW - W) {
-        offSet_NewGame_ShoudBe_X = bgW - W;
-        if (offSet_NewGame_ShoudBe_X < 0) offSet_NewGame_ShoudBe_X = 0;
-    } else if (offSet_NewGame_ShoudBe_X < 0) {
-        offSet_NewGame_ShoudBe_X = 0;
+    if (bs.offSet_NewGame_ShoudBe_X > bgW - W) {
+        bs.offSet_NewGame_ShoudBe_X = bgW - W;
+        if (bs.offSet_NewGame_ShoudBe_X < 0) bs.offSet_NewGame_ShoudBe_X = 0;
+    } else if (bs.offSet_NewGame_ShoudBe_X < 0) {
+        bs.offSet_NewGame_ShoudBe_X = 0;
     }
-    if (offSet_NewGame_ShoudBe_Y > bgH - 0.5f * H) offSet_NewGame_ShoudBe_Y = bgH - 0.5f * H;
-    if (offSet_NewGame_ShoudBe_Y < 0.5f * H - bgH) offSet_NewGame_ShoudBe_Y = 0.5f * H - bgH;
-    offSet_NewGame_X = chase(offSet_NewGame_X, offSet_NewGame_ShoudBe_X);
-    offSet_NewGame_Y = chase(offSet_NewGame_Y, offSet_NewGame_ShoudBe_Y);
+    if (bs.offSet_NewGame_ShoudBe_Y > bgH - 0.5f * H) bs.offSet_NewGame_ShoudBe_Y = bgH - 0.5f * H;
+    if (bs.offSet_NewGame_ShoudBe_Y < 0.5f * H - bgH) bs.offSet_NewGame_ShoudBe_Y = 0.5f * H - bgH;
+    bs.offSet_NewGame_X = chase(bs.offSet_NewGame_X, bs.offSet_NewGame_ShoudBe_X);
+    bs.offSet_NewGame_Y = chase(bs.offSet_NewGame_Y, bs.offSet_NewGame_ShoudBe_Y);
 
     // 12. enemy projectiles and their hits on the hero
     updateEnemySkills();
@@ -177,15 +178,15 @@ void NewGamePage::update(float) {
     updateCoins();
 
     // 17. hero projectiles: move, hit, and drop the finished ones
-    for (std::size_t i = 0; i < roleNewGameSkillList.size(); ++i) {
-        RoleSkill* shot = roleNewGameSkillList[i].get();
+    for (std::size_t i = 0; i < bs.roleNewGameSkillList.size(); ++i) {
+        RoleSkill* shot = bs.roleNewGameSkillList[i].get();
         // The picture's position is the projectile's position.
         if (eng::Sprite* p = shot->roleSkill_Sprite)
             p->setPosition(p->positionX() + shot->skillSpeedX, p->positionY() + shot->skillSpeedY);
         heroProjectileHits(*shot);
         if (shot->isRemove) {
             shot->removeFromParent();
-            roleNewGameSkillList.erase(roleNewGameSkillList.begin() + static_cast<std::ptrdiff_t>(i));
+            bs.roleNewGameSkillList.erase(bs.roleNewGameSkillList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 
@@ -193,11 +194,11 @@ void NewGamePage::update(float) {
     updateProps();
 
     // 19. joystick state for the next frame
-    const int dir = rocker_NewGamePage_Move->rockerDirection;
+    const int dir = bs.rocker_NewGamePage_Move->rockerDirection;
     if (dir >= 1 && dir <= 4) {
-        isNewRockerMove = true;
+        bs.isNewRockerMove = true;
     } else {
-        isNewRockerMove = false;
+        bs.isNewRockerMove = false;
         role.toWait();
     }
 

@@ -31,7 +31,7 @@ eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node
 void NewGamePage::setNewHitNumber(int number, bool onEnemy, float x, float y) {
     eng::logLine("battle", "hitNumber = %d", number);
     if (number < 1 || number > 999) return;
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     const double r1 = eng::random().unit();
     const double r2 = eng::random().unit();
     const float jx = static_cast<float>(x - 0.05 * W + 0.05 * W * r1);
@@ -101,26 +101,27 @@ void NewGamePage::removeNewGoSprite(eng::Node* node) {
 
 void NewGamePage::addNewGoToLeft(eng::Node* node) {
     node->runAction(
-        eng::Sequence::create(eng::MoveBy::create(0.3, {-0.05f * newGamePageVisibleSize.width, 0}),
+        eng::Sequence::create(eng::MoveBy::create(0.3, {-0.05f * bs.newGamePageVisibleSize.width, 0}),
                               callPage(this, &NewGamePage::addNewGoToRight)));
 }
 
 void NewGamePage::addNewGoToRight(eng::Node* node) {
-    node->runAction(eng::Sequence::create(eng::MoveBy::create(0.3, {0.05f * newGamePageVisibleSize.width, 0}),
-                                          callPage(this, &NewGamePage::addNewGoToLeft)));
+    node->runAction(
+        eng::Sequence::create(eng::MoveBy::create(0.3, {0.05f * bs.newGamePageVisibleSize.width, 0}),
+                              callPage(this, &NewGamePage::addNewGoToLeft)));
 }
 
 void NewGamePage::countComboHit() {
-    const int before = comboNewNumber;
-    comboNewNumber = before + 1;
-    comboNewNumberCount = 1;
+    const int before = bs.comboNewNumber;
+    bs.comboNewNumber = before + 1;
+    bs.comboNewNumberCount = 1;
     if (before < 2) {
-        label_comboNewOnly->setVisible(false);
-        label_comboNewNumber->setVisible(false);
+        bs.label_comboNewOnly->setVisible(false);
+        bs.label_comboNewNumber->setVisible(false);
         return;
     }
-    label_comboNewNumber->setString(std::to_string(comboNewNumber));
-    for (eng::Label* label : {label_comboNewOnly, label_comboNewNumber}) {
+    bs.label_comboNewNumber->setString(std::to_string(bs.comboNewNumber));
+    for (eng::Label* label : {bs.label_comboNewOnly.get(), bs.label_comboNewNumber.get()}) {
         label->setVisible(true);
         label->stopAllActions();
         label->setScale(1);

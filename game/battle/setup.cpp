@@ -49,47 +49,47 @@ template <std::size_t N> void byLevel(int& value, int level, const int (&table)[
 }
 
 void setHeroValues(int hero) {
-    heroNomorAttackDamage = 60;
-    heroSkill_1_Damage = 50;
-    heroSkill_2_Damage = 150;
-    heroSkill_3_Damage = 200;
-    life_NewRole = 1000;
+    bs.heroNomorAttackDamage = 60;
+    bs.heroSkill_1_Damage = 50;
+    bs.heroSkill_2_Damage = 150;
+    bs.heroSkill_3_Damage = 200;
+    bs.life_NewRole = 1000;
     if (hero < 1 || hero > 3) return;
     const HeroLevels l = levelsOf(hero);
-    byLevel(life_NewRole, l.power, {200, 500, 1200, 1800, 3000});
-    byLevel(heroNomorAttackDamage, l.normorAttack, {60, 80, 180, 350, 500});
+    byLevel(bs.life_NewRole, l.power, {200, 500, 1200, 1800, 3000});
+    byLevel(bs.heroNomorAttackDamage, l.normorAttack, {60, 80, 180, 350, 500});
     if (hero == 2)
-        byLevel(heroSkill_1_Damage, l.special1, {100, 200, 300, 550});
+        byLevel(bs.heroSkill_1_Damage, l.special1, {100, 200, 300, 550});
     else
-        byLevel(heroSkill_1_Damage, l.special1, {50, 70, 100, 150});
-    byLevel(heroSkill_2_Damage, l.special2, {150, 250, 350, 500, 700});
+        byLevel(bs.heroSkill_1_Damage, l.special1, {50, 70, 100, 150});
+    byLevel(bs.heroSkill_2_Damage, l.special2, {150, 250, 350, 500, 700});
     if (hero == 2)
-        byLevel(heroSkill_3_Damage, l.special3, {300, 500, 650, 750, 900});
+        byLevel(bs.heroSkill_3_Damage, l.special3, {300, 500, 650, 750, 900});
     else
-        byLevel(heroSkill_3_Damage, l.special3, {200, 300, 350, 600, 800});
-    byLevel(heroSkill_4_Damage, l.special4, {50, 80, 100, 150, 200});
+        byLevel(bs.heroSkill_3_Damage, l.special3, {200, 300, 350, 600, 800});
+    byLevel(bs.heroSkill_4_Damage, l.special4, {50, 80, 100, 150, 200});
 }
 
 void resetBattleState() {
     const int stage = DateSave::nowPlayBigStageNumber;
     const int mission = DateSave::nowPlayLittleMissionNumber;
-    wave_Of_Enemy = 3;
-    roleMoveSpeed = 6.5f;
-    needKillEnemyNumber = stage + 3 * mission + 5;
-    offSet_NewGame_X = offSet_NewGame_Y = 0;
-    offSet_NewGame_ShoudBe_X = offSet_NewGame_ShoudBe_Y = 0;
-    enegy_NewRole = 200;
-    isGameNewPasue = false;
-    roleSprite_X = roleSprite_Y = 0;
-    life_NewRole = 1000;
-    hasKillEnemyNumber = 0;
-    comboNewNumber = 0;
-    hasAddEnemyNumber = 0;
-    addEnemyWave = 0;
+    bs.wave_Of_Enemy = 3;
+    bs.roleMoveSpeed = 6.5f;
+    bs.needKillEnemyNumber = stage + 3 * mission + 5;
+    bs.offSet_NewGame_X = bs.offSet_NewGame_Y = 0;
+    bs.offSet_NewGame_ShoudBe_X = bs.offSet_NewGame_ShoudBe_Y = 0;
+    bs.enegy_NewRole = 200;
+    bs.isGameNewPasue = false;
+    bs.roleSprite_X = bs.roleSprite_Y = 0;
+    bs.life_NewRole = 1000;
+    bs.hasKillEnemyNumber = 0;
+    bs.comboNewNumber = 0;
+    bs.hasAddEnemyNumber = 0;
+    bs.addEnemyWave = 0;
     // Pointers into the previous battle's scene must not survive into this one.
-    gameNewPasue = nullptr;
-    btn_new_sound = nullptr;
-    rateGamePageUi = nullptr;
+    bs.gameNewPasue = nullptr;
+    bs.btn_new_sound = nullptr;
+    bs.rateGamePageUi = nullptr;
 }
 
 const char* const kFont = "font/Impact.ttf";
@@ -105,34 +105,25 @@ std::shared_ptr<eng::Label> hudLabel(const std::string& text, float size, eng::N
 
 } // namespace
 
-namespace {
-// The battle's globals point into this scene; once it is gone they dangle.
-eng::NodeRef<eng::Scene> battleScene;
-} // namespace
-
-bool battleAlive() {
-    return !battleScene.gone() && battleScene.get() == scene;
-}
-
 NewGamePage* runningBattlePage() {
-    if (!eng::Engine::exists() || !battleAlive()) return nullptr;
+    BattleState* battle = liveBattle();
+    if (!eng::Engine::exists() || !battle) return nullptr;
     eng::Scene* running = eng::director().runningScene();
-    if (running != scene || running->childCount() == 0) return nullptr;
+    if (running != battle->scene.get() || running->childCount() == 0) return nullptr;
     return dynamic_cast<NewGamePage*>(running->children()[0].get());
 }
 
 std::shared_ptr<eng::Scene> NewGamePage::createNewGamePage() {
     auto s = std::make_shared<eng::Scene>();
-    scene = s.get();
-    battleScene = s;
+    bs.scene = s;
     auto layer = std::make_shared<NewGamePage>();
     if (layer->init()) s->addChild(layer);
     return s;
 }
 
 bool NewGamePage::init() {
-    newGamePageVisibleSize = eng::director().visibleSize();
-    newGamePageUiorigin = eng::director().visibleOrigin();
+    bs.newGamePageVisibleSize = eng::director().visibleSize();
+    bs.newGamePageUiorigin = eng::director().visibleOrigin();
     initNewGamePage();
     return true;
 }
@@ -142,22 +133,22 @@ void NewGamePage::initNewGamePage() {
     DataRole::getData();
     resetBattleState();
 
-    coinNewGameList.clear();
-    enemyNewGamePageList.clear();
-    enemyNewSkillList.clear();
-    roleNewGameSkillList.clear();
-    boxList.clear();
+    bs.coinNewGameList.clear();
+    bs.enemyNewGamePageList.clear();
+    bs.enemyNewSkillList.clear();
+    bs.roleNewGameSkillList.clear();
+    bs.boxList.clear();
 
-    isNewRockerMove = false;
+    bs.isNewRockerMove = false;
     setHeroValues(DataRole::role_choose_index);
 
     buildHud();
     chooseStage();
     createHero();
 
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     auto rocker = HRocker::createHRocker("Direction_bt.png", "Direction_bcbak.png", {0.15f * W, 0.25f * H});
-    rocker_NewGamePage_Move = rocker.get();
+    bs.rocker_NewGamePage_Move = rocker;
     addChild(rocker, 6000);
     rocker->startRocker(true);
 
@@ -174,7 +165,7 @@ void NewGamePage::initNewGamePage() {
 }
 
 void NewGamePage::buildHud() {
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
 
     auto pause = eng::Button::create("pasuebtn.png");
     pause->setName("btn_new_pause");
@@ -182,28 +173,28 @@ void NewGamePage::buildHud() {
     pause->setTouchHandler(
         [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnGameNewPasueCallback(s, p, b); },
         pause.get());
-    btn_new_pause = pause.get();
+    bs.btn_new_pause = pause;
     addChild(pause, 8201);
 
     auto icon = eng::Sprite::create("money_icon_little.png");
     icon->setPosition(0.75f * W, H - 30);
     addChild(icon, 8201);
 
-    auto comboNumber = hudLabel("COMBO " + std::to_string(comboNewNumber), 36, {255, 0, 0}, 2, {1, 0.5f});
+    auto comboNumber = hudLabel("COMBO " + std::to_string(bs.comboNewNumber), 36, {255, 0, 0}, 2, {1, 0.5f});
     comboNumber->setPosition(0.98f * W, 0.7f * H);
     comboNumber->setVisible(false);
-    label_comboNewNumber = comboNumber.get();
+    bs.label_comboNewNumber = comboNumber;
     addChild(comboNumber, 1201);
 
     auto comboWord = hudLabel("COMBO", 26, {253, 180, 5}, 2, {1, 0.5f});
     comboWord->setPosition(0.88f * W, 0.7f * H);
     comboWord->setVisible(false);
-    label_comboNewOnly = comboWord.get();
+    bs.label_comboNewOnly = comboWord;
     addChild(comboWord, 1201);
 
     auto money = hudLabel(std::to_string(DateSave::money), 36, {254, 222, 1}, 1, {0, 0.5f});
     money->setPosition(icon->positionX() + 60, icon->positionY());
-    newGamePage_Label_MoneyTotal = money.get();
+    bs.newGamePage_Label_MoneyTotal = money;
     addChild(money, 8201);
 
     auto frame = eng::Sprite::create("role_icon_bg.png");
@@ -214,9 +205,9 @@ void NewGamePage::buildHud() {
     auto life = std::make_shared<ProgressView>();
     life->setPosition(0.63f * f.width, 0.78f * f.height);
     life->setForegroundTexture("hero_life_red.png");
-    life->setTotalProgress(static_cast<float>(life_NewRole));
-    life->setCurrentProgress(static_cast<float>(life_NewRole));
-    redNewBlood_pProgressView = life.get();
+    life->setTotalProgress(static_cast<float>(bs.life_NewRole));
+    life->setCurrentProgress(static_cast<float>(bs.life_NewRole));
+    bs.redNewBlood_pProgressView = life;
     frame->addChild(life);
 
     auto energy = std::make_shared<ProgressView>();
@@ -224,7 +215,7 @@ void NewGamePage::buildHud() {
     energy->setForegroundTexture("hero_enegy_blue.png");
     energy->setTotalProgress(200);
     energy->setCurrentProgress(200);
-    blueNewEnegy_pProgressView = energy.get();
+    bs.blueNewEnegy_pProgressView = energy;
     frame->addChild(energy);
 
     const int hero = DataRole::role_choose_index;
@@ -236,7 +227,7 @@ void NewGamePage::buildHud() {
 }
 
 void NewGamePage::chooseStage() {
-    const float H = newGamePageVisibleSize.height;
+    const float H = bs.newGamePageVisibleSize.height;
     auto bg = eng::Sprite::create("battlescene1.jpg");
     battleBgSprite = bg.get();
 
@@ -278,45 +269,45 @@ void NewGamePage::chooseStage() {
 }
 
 void NewGamePage::createHero() {
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     auto hero = std::make_shared<RoleFighterObject>();
     hero->init();
-    roleGameFighter = hero.get();
+    bs.roleGameFighter = hero;
     hero->InitRoleFighter(0.5f * W, 0.2f * H, DataRole::role_choose_index, true);
     addChild(hero, 2);
 
-    eng::Node* heroNode = roleGameFighter->roleFighterSkeletonNode;
-    roleSprite_X = static_cast<int>(heroNode->positionX() + 60);
+    eng::Node* heroNode = bs.roleGameFighter->roleFighterSkeletonNode;
+    bs.roleSprite_X = static_cast<int>(heroNode->positionX() + 60);
     auto shadow = eng::Sprite::create("shadow.png");
-    shadow->setPosition(static_cast<float>(roleSprite_X), heroNode->positionY() - 80);
-    roleShadow = shadow.get();
+    shadow->setPosition(static_cast<float>(bs.roleSprite_X), heroNode->positionY() - 80);
+    bs.roleShadow = shadow;
     addChild(shadow, 6);
-    roleSprite_X = static_cast<int>(roleShadow->positionX() + 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + 60);
 }
 
 void NewGamePage::createActionButtons() {
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     using Handler = void (NewGamePage::*)(eng::Node*, eng::TouchPhase, eng::Node*);
     struct ButtonRow {
         const char* name;
         const char* picture;
         float fx, fy;
         Handler handler;
-        eng::Button** global;
+        eng::NodeRef<eng::Button>* global;
     };
     const ButtonRow rows[] = {
         {"btn_new_atk_normor", "atk_btn.png", 0.92f, 0.16f, &NewGamePage::btnSNormalCallback,
-         &btn_new_atk_normor},
+         &bs.btn_new_atk_normor},
         {"btn_new_skill_qigong", "btn_skill_6.png", 0.95f, 0.5f, &NewGamePage::btnRoleSkill_1_Callback,
-         &btn_new_skill_qigong},
+         &bs.btn_new_skill_qigong},
         {"btn_new_atk_skill_2", "btn_skill_2.png", 0.77f, 0.25f, &NewGamePage::btnRoleSkill_2_Callback,
-         &btn_new_atk_skill_2},
+         &bs.btn_new_atk_skill_2},
         {"btn_new_atk_skill_3", "btn_skill_5.png", 0.85f, 0.39f, &NewGamePage::btnRoleSkill_3_Callback,
-         &btn_new_atk_skill_3},
-        {"btn_defence", "btn_skill_3.png", 0.8f, 0.58f, &NewGamePage::btnDefenceCallback, &btn_defence},
-        {"btn_enegy", "btn_skill_4.png", 0.62f, 0.08f, &NewGamePage::btnChongNengCallback, &btn_enegy},
+         &bs.btn_new_atk_skill_3},
+        {"btn_defence", "btn_skill_3.png", 0.8f, 0.58f, &NewGamePage::btnDefenceCallback, &bs.btn_defence},
+        {"btn_enegy", "btn_skill_4.png", 0.62f, 0.08f, &NewGamePage::btnChongNengCallback, &bs.btn_enegy},
         {"btn_new_atk_skill_1", "btn_skill_1.png", 0.72f, 0.08f, &NewGamePage::btnRoleSkill_6_Callback,
-         &btn_new_atk_skill_1},
+         &bs.btn_new_atk_skill_1},
     };
     for (const ButtonRow& r : rows) {
         auto b = eng::Button::create(r.picture);
@@ -326,17 +317,17 @@ void NewGamePage::createActionButtons() {
         b->setTouchHandler(
             [this, h](eng::Node* s, eng::TouchPhase p, eng::Node* bound) { (this->*h)(s, p, bound); },
             b.get());
-        *r.global = b.get();
+        *r.global = b;
         addChild(b, 6000);
     }
     const int hero = DataRole::role_choose_index;
     if (hero == 2) {
-        btn_new_atk_skill_1->loadTextureNormal("btn_skill_1_role_2.png");
-        btn_new_atk_skill_2->loadTextureNormal("btn_skill_2_role_2.png");
-        btn_new_atk_skill_3->loadTextureNormal("btn_skill_3_role_3.png");
+        bs.btn_new_atk_skill_1->loadTextureNormal("btn_skill_1_role_2.png");
+        bs.btn_new_atk_skill_2->loadTextureNormal("btn_skill_2_role_2.png");
+        bs.btn_new_atk_skill_3->loadTextureNormal("btn_skill_3_role_3.png");
     } else if (hero == 3) {
-        btn_new_atk_skill_1->loadTextureNormal("btn_skill_1_role_3.png");
-        btn_new_atk_skill_2->loadTextureNormal("btn_skill_2_role_3.png");
-        btn_new_atk_skill_3->loadTextureNormal("btn_skill_3_role_3.png");
+        bs.btn_new_atk_skill_1->loadTextureNormal("btn_skill_1_role_3.png");
+        bs.btn_new_atk_skill_2->loadTextureNormal("btn_skill_2_role_3.png");
+        bs.btn_new_atk_skill_3->loadTextureNormal("btn_skill_3_role_3.png");
     }
 }

@@ -1,54 +1,8 @@
 #include "battle/state.h"
 
 // Incomplete element types are fine here: each shared_ptr carries its own deleter.
-RoleFighterObject* roleGameFighter = nullptr;
-std::vector<std::shared_ptr<EnemyFighter>> enemyNewGamePageList;
-std::vector<std::shared_ptr<EnemySkill>> enemyNewSkillList;
-std::vector<std::shared_ptr<RoleSkill>> roleNewGameSkillList;
-std::vector<std::shared_ptr<Coin>> coinNewGameList;
-std::vector<std::shared_ptr<BoxObject>> boxList;
+BattleState bs;
 
-int life_NewRole = 1000;
-int enegy_NewRole = 200;
-int needKillEnemyNumber = 0;
-int hasKillEnemyNumber = 0;
-int hasAddEnemyNumber = 0;
-int addEnemyWave = 0;
-int wave_Of_Enemy = 3;
-int heroNomorAttackDamage = 60;
-int heroSkill_1_Damage = 50;
-int heroSkill_2_Damage = 150;
-int heroSkill_3_Damage = 200;
-int heroSkill_4_Damage = 0;
-int comboNewNumber = 0;
-int comboNewNumberCount = 0;
-bool isGameNewPasue = false;
-eng::Sprite* gameNewPasue = nullptr;
-eng::Button* btn_new_sound = nullptr;
-CareUserPage* rateGamePageUi = nullptr;
-bool isNewRockerMove = false;
-float offSet_NewGame_X = 0;
-float offSet_NewGame_Y = 0;
-float offSet_NewGame_ShoudBe_X = 0;
-float offSet_NewGame_ShoudBe_Y = 0;
-int roleSprite_X = 0;
-int roleSprite_Y = 0;
-float roleMoveSpeed = 5.0f;
-eng::Sprite* roleShadow = nullptr;
-HRocker* rocker_NewGamePage_Move = nullptr;
-ProgressView* redNewBlood_pProgressView = nullptr;
-ProgressView* blueNewEnegy_pProgressView = nullptr;
-eng::Label* newGamePage_Label_MoneyTotal = nullptr;
-eng::Label* label_comboNewNumber = nullptr;
-eng::Label* label_comboNewOnly = nullptr;
-eng::Button* btn_new_pause = nullptr;
-eng::Button* btn_new_atk_normor = nullptr;
-eng::Button* btn_new_skill_qigong = nullptr;
-eng::Button* btn_new_atk_skill_1 = nullptr;
-eng::Button* btn_new_atk_skill_2 = nullptr;
-eng::Button* btn_new_atk_skill_3 = nullptr;
-eng::Button* btn_defence = nullptr;
-eng::Button* btn_enegy = nullptr;
-eng::Size newGamePageVisibleSize;
-eng::Vec2 newGamePageUiorigin;
-eng::Scene* scene = nullptr;
+BattleState* liveBattle() {
+    return bs.scene.gone() ? nullptr : &bs;
+}

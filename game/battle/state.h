@@ -1,17 +1,25 @@
-// The battle's process-wide state. Every battle file reads and writes these; set-up
-// resets them. Node pointers are non-owning: the battle layer owns its nodes, and the
-// five lists hold the battle objects for the battle's whole life.
+// The battle's process-wide state, one object. It outlives a battle (the lists keep the last
+// battle's objects until the next set-up) and set-up resets it.
+//
+// Two ways in:
+//  - liveBattle(): the state while a battle scene lives, else null. Everything outside the
+//    battle's own code (dumps, the overlay, the built-in player, summaries, benchmarks,
+//    tests) reads it through this, so nobody reads a battle that is gone.
+//  - bs: the battle's own code (set-up, the frame loop, fighters, props), which runs only
+//    while its battle lives or while set-up builds it.
+// Node fields are weak handles: the battle layer owns its nodes, and a handle answers null
+// once its node is destroyed. The five lists own the battle objects for the battle's life.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include <engine/geometry.h>
+#include <engine/node.h>
 
 namespace eng {
 class Button;
 class Label;
-class Scene;
 class Sprite;
 } // namespace eng
 
@@ -25,54 +33,72 @@ class ProgressView;
 class RoleFighterObject;
 class RoleSkill;
 
-extern RoleFighterObject* roleGameFighter;
-extern std::vector<std::shared_ptr<EnemyFighter>> enemyNewGamePageList;
-extern std::vector<std::shared_ptr<EnemySkill>> enemyNewSkillList;
-extern std::vector<std::shared_ptr<RoleSkill>> roleNewGameSkillList;
-extern std::vector<std::shared_ptr<Coin>> coinNewGameList;
-extern std::vector<std::shared_ptr<BoxObject>> boxList;
+struct BattleState {
+    // The hero and the five lists.
+    eng::NodeRef<RoleFighterObject> roleGameFighter;
+    std::vector<std::shared_ptr<EnemyFighter>> enemyNewGamePageList;
+    std::vector<std::shared_ptr<EnemySkill>> enemyNewSkillList;
+    std::vector<std::shared_ptr<RoleSkill>> roleNewGameSkillList;
+    std::vector<std::shared_ptr<Coin>> coinNewGameList;
+    std::vector<std::shared_ptr<BoxObject>> boxList;
 
-extern int life_NewRole;
-extern int enegy_NewRole;
-extern int needKillEnemyNumber;
-extern int hasKillEnemyNumber;
-extern int hasAddEnemyNumber;
-extern int addEnemyWave;
-extern int wave_Of_Enemy;
-extern int heroNomorAttackDamage;
-extern int heroSkill_1_Damage;
-extern int heroSkill_2_Damage;
-extern int heroSkill_3_Damage;
-extern int heroSkill_4_Damage;
-extern int comboNewNumber;
-extern int comboNewNumberCount;
-extern bool isGameNewPasue;
-extern eng::Sprite* gameNewPasue;
-extern eng::Button* btn_new_sound;
-extern CareUserPage* rateGamePageUi;
-extern bool isNewRockerMove;
-extern float offSet_NewGame_X;
-extern float offSet_NewGame_Y;
-extern float offSet_NewGame_ShoudBe_X;
-extern float offSet_NewGame_ShoudBe_Y;
-extern int roleSprite_X;
-extern int roleSprite_Y;
-extern float roleMoveSpeed;
-extern eng::Sprite* roleShadow;
-extern HRocker* rocker_NewGamePage_Move;
-extern ProgressView* redNewBlood_pProgressView;
-extern ProgressView* blueNewEnegy_pProgressView;
-extern eng::Label* newGamePage_Label_MoneyTotal;
-extern eng::Label* label_comboNewNumber;
-extern eng::Label* label_comboNewOnly;
-extern eng::Button* btn_new_pause;
-extern eng::Button* btn_new_atk_normor;
-extern eng::Button* btn_new_skill_qigong;
-extern eng::Button* btn_new_atk_skill_1;
-extern eng::Button* btn_new_atk_skill_2;
-extern eng::Button* btn_new_atk_skill_3;
-extern eng::Button* btn_defence;
-extern eng::Button* btn_enegy;
-extern eng::Size newGamePageVisibleSize;
-extern eng::Vec2 newGamePageUiorigin;
-extern eng::Scene* scene;
+    // Life, energy, waves and damage.
+    int life_NewRole = 1000;
+    int enegy_NewRole = 200;
+    int needKillEnemyNumber = 0;
+    int hasKillEnemyNumber = 0;
+    int hasAddEnemyNumber = 0;
+    int addEnemyWave = 0;
+    int wave_Of_Enemy = 3;
+    int heroNomorAttackDamage = 60;
+    int heroSkill_1_Damage = 50;
+    int heroSkill_2_Damage = 150;
+    int heroSkill_3_Damage = 200;
+    int heroSkill_4_Damage = 0;
+    int comboNewNumber = 0;
+    int comboNewNumberCount = 0;
+
+    // Pause and the panels over the battle.
+    bool isGameNewPasue = false;
+    eng::NodeRef<eng::Sprite> gameNewPasue;
+    eng::NodeRef<eng::Button> btn_new_sound;
+    eng::NodeRef<CareUserPage> rateGamePageUi;
+
+    // Movement and the camera.
+    bool isNewRockerMove = false;
+    float offSet_NewGame_X = 0;
+    float offSet_NewGame_Y = 0;
+    float offSet_NewGame_ShoudBe_X = 0;
+    float offSet_NewGame_ShoudBe_Y = 0;
+    int roleSprite_X = 0;
+    int roleSprite_Y = 0;
+    float roleMoveSpeed = 5.0f;
+    eng::NodeRef<eng::Sprite> roleShadow;
+
+    // The HUD and the controls.
+    eng::NodeRef<HRocker> rocker_NewGamePage_Move;
+    eng::NodeRef<ProgressView> redNewBlood_pProgressView;
+    eng::NodeRef<ProgressView> blueNewEnegy_pProgressView;
+    eng::NodeRef<eng::Label> newGamePage_Label_MoneyTotal;
+    eng::NodeRef<eng::Label> label_comboNewNumber;
+    eng::NodeRef<eng::Label> label_comboNewOnly;
+    eng::NodeRef<eng::Button> btn_new_pause;
+    eng::NodeRef<eng::Button> btn_new_atk_normor;
+    eng::NodeRef<eng::Button> btn_new_skill_qigong;
+    eng::NodeRef<eng::Button> btn_new_atk_skill_1;
+    eng::NodeRef<eng::Button> btn_new_atk_skill_2;
+    eng::NodeRef<eng::Button> btn_new_atk_skill_3;
+    eng::NodeRef<eng::Button> btn_defence;
+    eng::NodeRef<eng::Button> btn_enegy;
+
+    // The screen the battle was laid out for, and its scene.
+    eng::Size newGamePageVisibleSize{};
+    eng::Vec2 newGamePageUiorigin{};
+    eng::NodeRef<eng::Scene> scene;
+};
+
+extern BattleState bs;
+
+// The battle state while the battle scene set up last still exists, else null (the player went
+// back to the menus, or no battle was ever set up).
+BattleState* liveBattle();

@@ -66,10 +66,10 @@ std::vector<int> bossesOf(int stage, int mission) {
 }
 
 void NewGamePage::addEnemy(int count, int bossType) {
-    const float W = newGamePageVisibleSize.width, H = newGamePageVisibleSize.height;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
     const int stage = DateSave::nowPlayBigStageNumber, mission = DateSave::nowPlayLittleMissionNumber;
 
-    if (hasAddEnemyNumber < needKillEnemyNumber) {
+    if (bs.hasAddEnemyNumber < bs.needKillEnemyNumber) {
         if (DateSave::isPlayEffect) eng::audio().playEffect("sound/go.mp3", false, 1.0f, 0.0f, 1.0f);
         auto finger = eng::Sprite::create("finger_go.png");
         finger->setPosition(0.8f * W, 0.6f * H);
@@ -84,18 +84,18 @@ void NewGamePage::addEnemy(int count, int bossType) {
             sign->runAction(eng::Sequence::create(eng::FadeOut::create(5),
                                                   callPage(this, &NewGamePage::removeNewGoSprite)));
         }
-        addEnemyWave += 1;
+        bs.addEnemyWave += 1;
     }
 
     for (int i = 0; i < count; ++i) {
-        if (hasAddEnemyNumber >= needKillEnemyNumber) continue;
-        hasAddEnemyNumber += 1;
+        if (bs.hasAddEnemyNumber >= bs.needKillEnemyNumber) continue;
+        bs.hasAddEnemyNumber += 1;
         auto enemy = std::make_shared<EnemyFighter>();
         enemy->init();
         const double r1 = eng::random().unit();
         const double r2 = eng::random().unit();
         const double r3 = eng::random().unit();
-        int type = waveEnemyType(stage, mission, addEnemyWave, i, r3);
+        int type = waveEnemyType(stage, mission, bs.addEnemyWave, i, r3);
         eng::logLine("battle", "enemyType = %d", type);
 
         if (bossType != 0) {
@@ -115,8 +115,8 @@ void NewGamePage::addEnemy(int count, int bossType) {
         const float y = 0.5f * H - 0.02f * H * static_cast<float>(k);
         const bool fromLeft = static_cast<int>(2 * r2) == 1;
         const double r = eng::random().unit();
-        const float x = fromLeft ? static_cast<float>(offSet_NewGame_X - 0.35 * W * r)
-                                 : static_cast<float>(offSet_NewGame_X + W + 0.35 * W * r);
+        const float x = fromLeft ? static_cast<float>(bs.offSet_NewGame_X - 0.35 * W * r)
+                                 : static_cast<float>(bs.offSet_NewGame_X + W + 0.35 * W * r);
 
         const bool boss = type >= 61 && type <= 69;
         if (boss) {
@@ -136,23 +136,23 @@ void NewGamePage::addEnemy(int count, int bossType) {
             enemy->EnemyRun(fromLeft ? 2 : 1);
         enemy->aiFrameCount = static_cast<int>(100 * eng::random().unit());
         addChild(enemy, static_cast<int>(640 - y));
-        enemyNewGamePageList.push_back(enemy);
+        bs.enemyNewGamePageList.push_back(enemy);
     }
 }
 
 void NewGamePage::addEnemyWaveWhenEmpty() {
     addEnemy(DateSave::nowPlayLittleMissionNumber / 3 + 3, 0);
-    wave_Of_Enemy += 1;
-    if (hasAddEnemyNumber != needKillEnemyNumber) return;
-    needKillEnemyNumber = hasAddEnemyNumber + 1;
+    bs.wave_Of_Enemy += 1;
+    if (bs.hasAddEnemyNumber != bs.needKillEnemyNumber) return;
+    bs.needKillEnemyNumber = bs.hasAddEnemyNumber + 1;
     const std::vector<int> bosses =
         bossesOf(DateSave::nowPlayBigStageNumber, DateSave::nowPlayLittleMissionNumber);
     for (std::size_t b = 0; b < bosses.size(); ++b) {
-        if (b > 0) needKillEnemyNumber += 1;
+        if (b > 0) bs.needKillEnemyNumber += 1;
         addEnemy(1, bosses[b]);
     }
     // Spawned counts run past the target so that no further wave is ever due.
-    hasAddEnemyNumber += bosses.empty() ? 1 : static_cast<int>(bosses.size());
+    bs.hasAddEnemyNumber += bosses.empty() ? 1 : static_cast<int>(bosses.size());
 }
 
 void NewGamePage::AddBox(int type, float x, float y) {
@@ -171,23 +171,23 @@ void NewGamePage::AddBox(int type, float x, float y) {
         box->initBoxObjectFirst(x, y, picture, kind);
         box->boxLife = 600;
         addChild(box);
-        boxList.push_back(box);
+        bs.boxList.push_back(box);
     }
 }
 
 void NewGamePage::updateProps() {
-    const float H = newGamePageVisibleSize.height;
-    for (std::size_t i = 0; i < boxList.size(); ++i) {
-        const std::shared_ptr<BoxObject> box = boxList[i];
+    const float H = bs.newGamePageVisibleSize.height;
+    for (std::size_t i = 0; i < bs.boxList.size(); ++i) {
+        const std::shared_ptr<BoxObject> box = bs.boxList[i];
         eng::Sprite* picture = box->boxSprite;
-        picture->setPositionX(box->boxSprite_X - offSet_NewGame_X);
+        picture->setPositionX(box->boxSprite_X - bs.offSet_NewGame_X);
         box->boxShadow->setPositionX(picture->positionX());
         box->setLocalZOrder(static_cast<int>(H - picture->positionY() - 130));
         // The breaking sequence is the picture's only action once started, so none left means done.
         if (box->isPlayBroken && picture->runningActionCount() == 0) {
             box->removeFromParent();
             // Walked by index: the successor moves into this slot and waits for the next frame.
-            boxList.erase(boxList.begin() + static_cast<std::ptrdiff_t>(i));
+            bs.boxList.erase(bs.boxList.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -182,21 +183,38 @@ private:
     bool m_updateScheduled = false;
 };
 
-// A weak handle to a node: answers "gone" once the node is destroyed.
+// A weak handle to a node: answers "gone" (null) once the node is destroyed. Nodes are freed
+// only at the end of a frame on the game thread, so a pointer read from a handle stays good
+// for the rest of the step that read it. Reading is a check of the shared count, not a lock:
+// the battle reads its handles hundreds of times a frame.
 template <class T = Node> class NodeRef {
 public:
     NodeRef() = default;
-    NodeRef(const std::shared_ptr<T>& p) : m_ref(p) {}
+    NodeRef(std::nullptr_t) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> NodeRef(const std::shared_ptr<U>& p) : m_ref(p), m_ptr(p.get()) {}
     explicit NodeRef(T* p) {
-        if (p) m_ref = std::static_pointer_cast<T>(p->shared_from_this());
+        if (p) {
+            m_ref = std::static_pointer_cast<T>(p->shared_from_this());
+            m_ptr = p;
+        }
     }
-    T* get() const { return m_ref.lock().get(); }
+    T* get() const { return m_ref.expired() ? nullptr : m_ptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
     std::shared_ptr<T> lock() const { return m_ref.lock(); }
+    friend bool operator==(const NodeRef& r, std::nullptr_t) { return r.get() == nullptr; }
+    template <class U> friend bool operator==(const NodeRef& r, const U* p) { return r.get() == p; }
     bool gone() const { return m_ref.expired(); }
-    void reset() { m_ref.reset(); }
+    void reset() {
+        m_ref.reset();
+        m_ptr = nullptr;
+    }
 
 private:
     std::weak_ptr<T> m_ref;
+    T* m_ptr = nullptr;
 };
 
 // Scene and Layer: full-screen containers whose content size is the visible size.

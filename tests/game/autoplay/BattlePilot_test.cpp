@@ -41,28 +41,28 @@ TEST_F(BattlePilotTest, GuardsAgainstAStrikeFromBehind) {
     // Behind the hero, facing it, in the middle of an attack.
     EnemyFighter* e = addEnemyAtHero(1, -150);
     e->EnemyFighterAttack1();
-    life_NewRole = 200;
+    battle().life_NewRole = 200;
     bool guarded = false;
     for (int i = 0; i < 30 && e->enemyState == 1; ++i) {
         engine.stepFrame();
-        guarded = guarded || roleGameFighter->isMoveState == 12;
+        guarded = guarded || battle().roleGameFighter->isMoveState == 12;
     }
     EXPECT_TRUE(guarded);
-    EXPECT_EQ(life_NewRole, 200);
+    EXPECT_EQ(battle().life_NewRole, 200);
     EXPECT_EQ(pilot.intent(), BattlePilot::Intent::Guard);
 }
 
 TEST_F(BattlePilotTest, ChargesWhenAloneAndLowOnEnergy) {
-    enegy_NewRole = 0;
+    battle().enegy_NewRole = 0;
     engine.runFrames(30);
-    EXPECT_TRUE(roleGameFighter->isChongNeng);
-    EXPECT_GT(enegy_NewRole, 20);
+    EXPECT_TRUE(battle().roleGameFighter->isChongNeng);
+    EXPECT_GT(battle().enegy_NewRole, 20);
 }
 
 TEST_F(BattlePilotTest, PicksUpACoinLyingNearby) {
-    enegy_NewRole = 200; // nothing to charge
+    battle().enegy_NewRole = 200; // nothing to charge
     const int money = DateSave::money;
-    page->addCoin(0.5f * W() + 200, 80, 0.5f * W() + 200 + offSet_NewGame_X, 80, 1, 0);
+    page->addCoin(0.5f * W() + 200, 80, 0.5f * W() + 200 + battle().offSet_NewGame_X, 80, 1, 0);
     engine.runFrames(200);
     EXPECT_EQ(DateSave::money, money + 1);
 }
@@ -78,7 +78,7 @@ TEST_F(BattlePilotTest, StepsDownOutOfTheBombsReach) {
 TEST_F(BattlePilotTest, LetsGoOfEverythingOnceTheBattleIsOver) {
     addEnemyAtHero(1, 300);
     engine.runFrames(5); // walking: the stick is held
-    hasKillEnemyNumber = needKillEnemyNumber;
+    battle().hasKillEnemyNumber = battle().needKillEnemyNumber;
     engine.runFrames(2);
     EXPECT_EQ(engine.events().activeTouches(), 0u);
     EXPECT_EQ(pilot.intent(), BattlePilot::Intent::Idle);

@@ -78,7 +78,7 @@ TEST_F(CombatTest, WhatAHitDoesToTheEnemy) {
         clearEnemies();
         EnemyFighter* e = addEnemyAtHero(2);
         e->enemyLife = c.life;
-        roleGameFighter->isMoveState = c.heroState;
+        battle().roleGameFighter->isMoveState = c.heroState;
         page->doSometingWithHitEnemy(c.kind, e, 60);
         EXPECT_EQ(e->isFallDown, c.fallen);
         EXPECT_EQ(e->isBeHit, c.hurt);
@@ -90,10 +90,10 @@ TEST_F(CombatTest, AnEnemyInAHurtReactionTakesNothing) {
     EnemyFighter* e = addEnemyAtHero(1);
     e->enemyLife = 500;
     e->isBeHit = true;
-    const int combo = comboNewNumber;
+    const int combo = battle().comboNewNumber;
     page->doSometingWithHitEnemy(1, e, 60);
     EXPECT_FLOAT_EQ(e->enemyLife, 500);
-    EXPECT_EQ(comboNewNumber, combo);
+    EXPECT_EQ(battle().comboNewNumber, combo);
 }
 
 // Walks the hero's first attack frame by frame and hits only inside its windows.
@@ -101,7 +101,7 @@ TEST_F(CombatTest, MeleeHitsOnlyInsideTheFrameWindows) {
     const std::set<std::pair<int, int>> windows = {{7, 10}, {15, 19}, {27, 31}};
     EnemyFighter* e = addEnemyAtHero(1);
     e->enemyLife = 1e9f;
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *battle().roleGameFighter;
     role.normalAttack_1();
     int hits = 0, misses = 0;
     for (int step = 0; step < 80; ++step) {
@@ -137,7 +137,7 @@ TEST_F(CombatTest, MeleeNeedsTheBoxesToMeetAndTheEnemyStanding) {
         EnemyFighter* e = addEnemyAtHero(1, c.dx);
         e->enemyLife = 5000;
         e->isFallDown = c.fallen;
-        RoleFighterObject& role = *roleGameFighter;
+        RoleFighterObject& role = *battle().roleGameFighter;
         role.isAttacking = false;
         role.normalAttack_1();
         while (role.actionTimeline->currentFrame() < 8)
@@ -185,23 +185,23 @@ TEST_F(CombatTest, AMissedShotGoesOnlyWhenAScreenWidthOutside) {
 }
 
 TEST_F(CombatTest, TheBlastCastFiresTwoShots) {
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *battle().roleGameFighter;
     role.attackSkill_2();
     ASSERT_EQ(role.isMoveState, 9);
-    const std::size_t before = roleNewGameSkillList.size();
+    const std::size_t before = battle().roleNewGameSkillList.size();
     std::set<int> firedAt;
     for (int step = 0; step < 60 && role.isMoveState == 9; ++step) {
         role.actionTimeline->advance(0.025);
-        const std::size_t had = roleNewGameSkillList.size();
+        const std::size_t had = battle().roleNewGameSkillList.size();
         page->heroBlastShots();
-        if (roleNewGameSkillList.size() > had) firedAt.insert(role.actionTimeline->currentFrame());
+        if (battle().roleNewGameSkillList.size() > had) firedAt.insert(role.actionTimeline->currentFrame());
     }
-    ASSERT_EQ(roleNewGameSkillList.size(), before + 2);
+    ASSERT_EQ(battle().roleNewGameSkillList.size(), before + 2);
     EXPECT_GE(*firedAt.begin(), 7);
     EXPECT_LE(*firedAt.begin(), 9);
     EXPECT_GE(*firedAt.rbegin(), 15);
     EXPECT_LE(*firedAt.rbegin(), 18);
-    EXPECT_FLOAT_EQ(roleNewGameSkillList.back()->skillSpeedX, hero().scaleX() == 1 ? 15.0f : -15.0f);
+    EXPECT_FLOAT_EQ(battle().roleNewGameSkillList.back()->skillSpeedX, hero().scaleX() == 1 ? 15.0f : -15.0f);
 }
 
 } // namespace

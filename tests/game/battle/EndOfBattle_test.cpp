@@ -1,4 +1,5 @@
 #include "game_fixture.h"
+#include "live_battle.h"
 
 #include <engine/button.h>
 #include <engine/director.h>
@@ -50,9 +51,9 @@ protected:
         return nullptr;
     }
     int updatesIn(int frames) {
-        const int before = comboNewNumberCount;
+        const int before = battle().comboNewNumberCount;
         engine.runFrames(frames);
-        return comboNewNumberCount - before;
+        return battle().comboNewNumberCount - before;
     }
 
     RecordingHost host;
@@ -61,27 +62,27 @@ protected:
 
 TEST_F(EndOfBattleTest, PauseStopsTheLoopAndResumeRestartsIt) {
     start();
-    tapButton(btn_new_pause);
-    ASSERT_NE(gameNewPasue, nullptr);
-    EXPECT_EQ(gameNewPasue->localZ(), 30000);
-    EXPECT_TRUE(isGameNewPasue);
+    tapButton(battle().btn_new_pause.get());
+    ASSERT_NE(battle().gameNewPasue, nullptr);
+    EXPECT_EQ(battle().gameNewPasue->localZ(), 30000);
+    EXPECT_TRUE(battle().isGameNewPasue);
     EXPECT_EQ(updatesIn(10), 0);
     for (const char* t : {"MENU", "RETRY", "SOUND OFF", "RESUME"})
-        EXPECT_NE(buttonOf(gameNewPasue, t), nullptr) << t;
+        EXPECT_NE(buttonOf(battle().gameNewPasue.get(), t), nullptr) << t;
     // A second press while paused does nothing.
-    eng::Node* panel = gameNewPasue;
-    tapButton(btn_new_pause, 41);
-    EXPECT_EQ(gameNewPasue, panel);
-    tapButton(buttonOf(gameNewPasue, "RESUME"));
-    EXPECT_FALSE(isGameNewPasue);
-    EXPECT_EQ(gameNewPasue, nullptr);
+    eng::Node* panel = battle().gameNewPasue.get();
+    tapButton(battle().btn_new_pause.get(), 41);
+    EXPECT_EQ(battle().gameNewPasue, panel);
+    tapButton(buttonOf(battle().gameNewPasue.get(), "RESUME"));
+    EXPECT_FALSE(battle().isGameNewPasue);
+    EXPECT_EQ(battle().gameNewPasue, nullptr);
     EXPECT_GT(updatesIn(10), 0);
 }
 
 TEST_F(EndOfBattleTest, SoundSwitchFlipsBothAndSavesEachTime) {
     start();
-    tapButton(btn_new_pause);
-    eng::Button* sw = btn_new_sound;
+    tapButton(battle().btn_new_pause.get());
+    eng::Button* sw = battle().btn_new_sound.get();
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->titleText(), "SOUND OFF");
     tapButton(sw);
@@ -99,9 +100,9 @@ TEST_F(EndOfBattleTest, RetryStopsEverySoundAndStartsTheSameMission) {
     engine.store().setInt("nowPlayBigStageNumber", 3);
     engine.store().setInt("nowPlayLittleMissionNumber", 4);
     start();
-    tapButton(btn_new_pause);
+    tapButton(battle().btn_new_pause.get());
     audio().clearCalls();
-    tapButton(buttonOf(gameNewPasue, "RETRY"));
+    tapButton(buttonOf(battle().gameNewPasue.get(), "RETRY"));
     ASSERT_GE(audio().calls().size(), 2u);
     EXPECT_EQ(audio().calls()[0].op, "stopAllEffects");
     EXPECT_EQ(audio().calls()[1].op, "stopMusic");
@@ -110,7 +111,7 @@ TEST_F(EndOfBattleTest, RetryStopsEverySoundAndStartsTheSameMission) {
     auto* next = dynamic_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, page);
-    EXPECT_EQ(needKillEnemyNumber, 3 + 3 * 4 + 5);
+    EXPECT_EQ(battle().needKillEnemyNumber, 3 + 3 * 4 + 5);
 }
 
 TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
@@ -131,8 +132,8 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         host.clear();
         DateSave::money = 777; // picked up in this battle, saved by the defeat
         page->runDefeatSequence();
-        EXPECT_TRUE(isGameNewPasue);
-        EXPECT_TRUE(roleGameFighter->isBeHited);
+        EXPECT_TRUE(battle().isGameNewPasue);
+        EXPECT_TRUE(battle().roleGameFighter->isBeHited);
         EXPECT_EQ(engine.store().getInt("money", 0), 777);
         EXPECT_EQ(host.callNames(), std::vector<std::string>{"showAdGame"});
         eng::Node* panel = panelWithPicture(c.picture);
@@ -141,7 +142,7 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         EXPECT_NE(buttonOf(panel, "RETRY"), nullptr);
         EXPECT_EQ(updatesIn(10), 0);
         // A second blow in the same frame must not lose the battle again.
-        life_NewRole = 0;
+        battle().life_NewRole = 0;
         page->JudgeGameState();
         int panels = 0;
         for (const auto& child : page->children())
@@ -149,8 +150,8 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
         EXPECT_EQ(panels, 1);
         EXPECT_EQ(host.callNames(), std::vector<std::string>{"showAdGame"});
         // The pause button does nothing after a defeat.
-        tapButton(btn_new_pause, 50);
-        EXPECT_EQ(gameNewPasue, nullptr);
+        tapButton(battle().btn_new_pause.get(), 50);
+        EXPECT_EQ(battle().gameNewPasue, nullptr);
     }
 }
 
@@ -176,11 +177,11 @@ TEST_F(EndOfBattleTest, VictoryUnlocksKeepsTheLoopAndOffersTheRatingOnlyWhenDue)
         }
         page->runVictorySequence();
         SCOPED_TRACE(c.unlockedMission);
-        EXPECT_FALSE(isGameNewPasue);
+        EXPECT_FALSE(battle().isGameNewPasue);
         EXPECT_GT(updatesIn(5), 0);
-        EXPECT_EQ(rateGamePageUi != nullptr, c.prompt);
-        if (rateGamePageUi) {
-            EXPECT_EQ(rateGamePageUi->localZ(), 888888);
+        EXPECT_EQ(battle().rateGamePageUi != nullptr, c.prompt);
+        if (battle().rateGamePageUi) {
+            EXPECT_EQ(battle().rateGamePageUi->localZ(), 888888);
         }
         eng::Node* panel = panelWithPicture("result_win.png");
         ASSERT_NE(panel, nullptr);
@@ -195,11 +196,11 @@ TEST_F(EndOfBattleTest, RatingOkAndNo) {
     engine.store().setInt("nowPlayLittleMissionNumber", 1);
     start();
     page->runVictorySequence();
-    ASSERT_NE(rateGamePageUi, nullptr);
-    rateGamePageUi->starNumber = 5;
+    ASSERT_NE(battle().rateGamePageUi, nullptr);
+    battle().rateGamePageUi->starNumber = 5;
     host.clear();
     page->btnGameRateOkCallback(nullptr, eng::TouchPhase::Ended, nullptr);
-    EXPECT_EQ(rateGamePageUi, nullptr);
+    EXPECT_EQ(battle().rateGamePageUi, nullptr);
     EXPECT_TRUE(engine.store().getBool("isHasShowUserCare", false));
     EXPECT_EQ(host.callNames(), std::vector<std::string>{"custermCareJni"});
 
@@ -209,7 +210,7 @@ TEST_F(EndOfBattleTest, RatingOkAndNo) {
     engine.stepFrame();
     page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
     page->runVictorySequence();
-    ASSERT_NE(rateGamePageUi, nullptr);
+    ASSERT_NE(battle().rateGamePageUi, nullptr);
     page->btnGameRateOkCallback(nullptr, eng::TouchPhase::Ended, nullptr);
     EXPECT_FALSE(engine.store().getBool("isHasShowUserCare", false));
     engine.runFrames(81);
@@ -221,9 +222,9 @@ TEST_F(EndOfBattleTest, RatingOkAndNo) {
     engine.stepFrame();
     page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
     page->runVictorySequence();
-    ASSERT_NE(rateGamePageUi, nullptr);
+    ASSERT_NE(battle().rateGamePageUi, nullptr);
     page->btnGameRateNoCallback(nullptr, eng::TouchPhase::Ended, nullptr);
-    EXPECT_EQ(rateGamePageUi, nullptr);
+    EXPECT_EQ(battle().rateGamePageUi, nullptr);
     EXPECT_FALSE(engine.store().getBool("isHasShowUserCare", false));
 }
 

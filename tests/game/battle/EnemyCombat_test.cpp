@@ -16,17 +16,17 @@ protected:
         EnemyFighter* e = addEnemyAtHero(type);
         const float x = hero().positionX() + dx;
         e->enemySprite->setPositionX(x);
-        e->enemyWorldX = x + offSet_NewGame_X;
+        e->enemyWorldX = x + battle().offSet_NewGame_X;
         return e;
     }
     std::shared_ptr<EnemySkill> shotOnHero(int kind) {
         auto s = std::make_shared<EnemySkill>();
         s->init();
-        s->initEnemyAnimationSkill(hero().positionX() + offSet_NewGame_X, roleShadow->positionY() + 60,
-                                   "AttackHit.plist", "AttackHit.png", "hit00", 1, 19, kind, true, 0, 0, 1,
-                                   100, 0.03f);
+        s->initEnemyAnimationSkill(hero().positionX() + battle().offSet_NewGame_X,
+                                   battle().roleShadow->positionY() + 60, "AttackHit.plist", "AttackHit.png",
+                                   "hit00", 1, 19, kind, true, 0, 0, 1, 100, 0.03f);
         page->addChild(s, 1631);
-        enemyNewSkillList.push_back(s);
+        battle().enemyNewSkillList.push_back(s);
         return s;
     }
 };
@@ -73,7 +73,7 @@ TEST_F(EnemyCombatTest, DecisionsEveryTwoHundredFrames) {
         EnemyFighter* e = enemyAt(c.type, 0);
         const float dx = c.dxInRanges * e->attackRange;
         e->enemySprite->setPositionX(hero().positionX() + dx);
-        e->enemyWorldX = hero().positionX() + dx + offSet_NewGame_X;
+        e->enemyWorldX = hero().positionX() + dx + battle().offSet_NewGame_X;
         e->aiFrameCount = c.clock;
         page->updateAllEnemy();
         EXPECT_EQ(e->aiFrameCount, c.clock + 1);
@@ -113,13 +113,13 @@ TEST_F(EnemyCombatTest, BossBandsFireTheirSpecials) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " at " << c.dx);
         clearEnemies();
-        enemyNewSkillList.clear();
+        battle().enemyNewSkillList.clear();
         EnemyFighter* e = enemyAt(c.type, c.dx);
         e->EnemyRun(0);
         e->aiFrameCount = 1;
         page->updateAllEnemy();
         EXPECT_EQ(e->enemyState, c.state);
-        EXPECT_EQ(enemyNewSkillList.size(), c.shots);
+        EXPECT_EQ(battle().enemyNewSkillList.size(), c.shots);
     }
 }
 
@@ -133,18 +133,18 @@ TEST_F(EnemyCombatTest, HitsOnTheHeroThroughGuardAndLocks) {
                           {false, false, 12, false}, {false, false, 21, false}, {false, false, 19, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.skillLock << c.hurt << " state " << c.state);
-        RoleFighterObject& role = *roleGameFighter;
+        RoleFighterObject& role = *battle().roleGameFighter;
         role.isSkillLock = c.skillLock;
         role.isBeHited = c.hurt;
         role.isMoveState = c.state;
-        life_NewRole = 1000;
+        battle().life_NewRole = 1000;
         page->doSometingWithHitHero(100);
         if (c.hurts) {
-            EXPECT_GE(1000 - life_NewRole, 30);
-            EXPECT_LE(1000 - life_NewRole, 50);
+            EXPECT_GE(1000 - battle().life_NewRole, 30);
+            EXPECT_LE(1000 - battle().life_NewRole, 50);
             EXPECT_TRUE(role.isBeHited);
         } else {
-            EXPECT_EQ(life_NewRole, 1000);
+            EXPECT_EQ(battle().life_NewRole, 1000);
         }
         role.isBeHited = false;
         role.isSkillLock = false;
@@ -163,30 +163,30 @@ TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.heroState);
-        enemyNewSkillList.clear();
-        RoleFighterObject& role = *roleGameFighter;
+        battle().enemyNewSkillList.clear();
+        RoleFighterObject& role = *battle().roleGameFighter;
         role.isSkillLock = role.isBeHited = false;
         role.isMoveState = c.heroState;
-        life_NewRole = 1000;
+        battle().life_NewRole = 1000;
         auto shot = shotOnHero(c.kind);
         page->updateEnemySkills();
-        EXPECT_EQ(enemyNewSkillList.empty(), c.removed);
-        EXPECT_GE(1000 - life_NewRole, c.lostLeast);
-        EXPECT_LE(1000 - life_NewRole, c.lostMost);
+        EXPECT_EQ(battle().enemyNewSkillList.empty(), c.removed);
+        EXPECT_GE(1000 - battle().life_NewRole, c.lostLeast);
+        EXPECT_LE(1000 - battle().life_NewRole, c.lostMost);
     }
 }
 
 TEST_F(EnemyCombatTest, AKindSixtyOneBombHurtsOnce) {
     auto bomb = shotOnHero(61);
-    life_NewRole = 1000;
+    battle().life_NewRole = 1000;
     page->updateEnemySkills();
-    const int afterFirst = life_NewRole;
+    const int afterFirst = battle().life_NewRole;
     EXPECT_LT(afterFirst, 1000);
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *battle().roleGameFighter;
     role.isSkillLock = role.isBeHited = false;
     role.isMoveState = 0;
     page->updateEnemySkills();
-    EXPECT_EQ(life_NewRole, afterFirst);
+    EXPECT_EQ(battle().life_NewRole, afterFirst);
     EXPECT_TRUE(bomb->isHitHero);
 }
 

@@ -22,7 +22,7 @@ class BattleTest : public BattleFixture {
 protected:
     explicit BattleTest(eng::Size frame = {960, 640}) : BattleFixture(frame) {}
 
-    eng::Vec2 knob() const { return rocker_NewGamePage_Move->centerPoint; }
+    eng::Vec2 knob() const { return battle().rocker_NewGamePage_Move->centerPoint; }
     void pressButton(eng::Button* b, eng::TouchPhase phase, int id = 5) {
         engine.events().queueTouch(
             phase, id, b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2}));
@@ -51,20 +51,21 @@ TEST_F(BattleTest, KillsToWinAndHeroValuesFollowTheProfile) {
         engine.store().setInt(r + "specialAttack_1_level", c.special1);
         engine.store().setInt(r + "specialAttack_3_level", c.special3);
         engine.store().setInt(r + "specialAttack_4_level", c.special4);
-        heroSkill_4_Damage = 12345; // kept when the level is out of range
+        // Set between battles, on the state itself: set-up keeps it when the level is out of range.
+        bs.heroSkill_4_Damage = 12345;
         start(c.stage, c.mission, c.hero);
         SCOPED_TRACE(c.stage * 100 + c.mission * 10 + c.hero);
-        EXPECT_EQ(needKillEnemyNumber, c.kills);
-        EXPECT_EQ(life_NewRole, c.life);
-        EXPECT_EQ(heroNomorAttackDamage, c.normal);
-        EXPECT_EQ(heroSkill_1_Damage, c.skill1);
-        EXPECT_EQ(heroSkill_3_Damage, c.skill3);
-        EXPECT_EQ(heroSkill_4_Damage, c.skill4 < 0 ? 12345 : c.skill4);
-        EXPECT_EQ(redNewBlood_pProgressView->getTotalProgress(), static_cast<float>(c.life));
-        EXPECT_EQ(enegy_NewRole, 200);
-        EXPECT_EQ(roleGameFighter->roleTypeIndex, c.hero);
-        EXPECT_FLOAT_EQ(roleMoveSpeed, 6.5f);
-        EXPECT_EQ(wave_Of_Enemy, 3);
+        EXPECT_EQ(battle().needKillEnemyNumber, c.kills);
+        EXPECT_EQ(battle().life_NewRole, c.life);
+        EXPECT_EQ(battle().heroNomorAttackDamage, c.normal);
+        EXPECT_EQ(battle().heroSkill_1_Damage, c.skill1);
+        EXPECT_EQ(battle().heroSkill_3_Damage, c.skill3);
+        EXPECT_EQ(battle().heroSkill_4_Damage, c.skill4 < 0 ? 12345 : c.skill4);
+        EXPECT_EQ(battle().redNewBlood_pProgressView->getTotalProgress(), static_cast<float>(c.life));
+        EXPECT_EQ(battle().enegy_NewRole, 200);
+        EXPECT_EQ(battle().roleGameFighter->roleTypeIndex, c.hero);
+        EXPECT_FLOAT_EQ(battle().roleMoveSpeed, 6.5f);
+        EXPECT_EQ(battle().wave_Of_Enemy, 3);
     }
 }
 
@@ -122,26 +123,26 @@ TEST_F(WideBattleTest, HudFollowsTheVisibleWidthAndNothingIsMissing) {
         const char* picture;
     };
     const Case cases[] = {
-        {btn_new_pause, 0.5f, 0.95f, "pasuebtn.png"},
-        {btn_new_atk_normor, 0.92f, 0.16f, "atk_btn.png"},
-        {btn_new_skill_qigong, 0.95f, 0.5f, "btn_skill_6.png"},
-        {btn_new_atk_skill_2, 0.77f, 0.25f, "btn_skill_2_role_2.png"},
-        {btn_new_atk_skill_3, 0.85f, 0.39f, "btn_skill_3_role_3.png"},
-        {btn_defence, 0.8f, 0.58f, "btn_skill_3.png"},
-        {btn_enegy, 0.62f, 0.08f, "btn_skill_4.png"},
-        {btn_new_atk_skill_1, 0.72f, 0.08f, "btn_skill_1_role_2.png"},
+        {battle().btn_new_pause.get(), 0.5f, 0.95f, "pasuebtn.png"},
+        {battle().btn_new_atk_normor.get(), 0.92f, 0.16f, "atk_btn.png"},
+        {battle().btn_new_skill_qigong.get(), 0.95f, 0.5f, "btn_skill_6.png"},
+        {battle().btn_new_atk_skill_2.get(), 0.77f, 0.25f, "btn_skill_2_role_2.png"},
+        {battle().btn_new_atk_skill_3.get(), 0.85f, 0.39f, "btn_skill_3_role_3.png"},
+        {battle().btn_defence.get(), 0.8f, 0.58f, "btn_skill_3.png"},
+        {battle().btn_enegy.get(), 0.62f, 0.08f, "btn_skill_4.png"},
+        {battle().btn_new_atk_skill_1.get(), 0.72f, 0.08f, "btn_skill_1_role_2.png"},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(c.button->positionX(), c.fx * W()) << c.picture;
         EXPECT_FLOAT_EQ(c.button->positionY(), c.fy * H()) << c.picture;
         EXPECT_EQ(c.button->imageName(), c.picture);
     }
-    EXPECT_EQ(btn_new_pause->localZ(), 8201);
-    EXPECT_EQ(btn_new_atk_normor->localZ(), 6000);
+    EXPECT_EQ(battle().btn_new_pause->localZ(), 8201);
+    EXPECT_EQ(battle().btn_new_atk_normor->localZ(), 6000);
     EXPECT_FLOAT_EQ(page->battleBgSprite->boundingBox().minX(), 0);
-    EXPECT_FALSE(label_comboNewNumber->visible());
-    EXPECT_FALSE(label_comboNewOnly->visible());
-    EXPECT_EQ(newGamePage_Label_MoneyTotal->string(), "5000");
+    EXPECT_FALSE(battle().label_comboNewNumber->visible());
+    EXPECT_FALSE(battle().label_comboNewOnly->visible());
+    EXPECT_EQ(battle().newGamePage_Label_MoneyTotal->string(), "5000");
     EXPECT_TRUE(engine.files().missing().empty()) << engine.files().missing().front();
 }
 
@@ -157,8 +158,8 @@ TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
         engine.stepFrame();
         ASSERT_GE(hero().positionX(), 0);
         ASSERT_LE(hero().positionX(), W());
-        ASSERT_LE(offSet_NewGame_ShoudBe_X, bgW - W());
-        if (offSet_NewGame_X > 0 && offSet_NewGame_X < bgW - W()) {
+        ASSERT_LE(battle().offSet_NewGame_ShoudBe_X, bgW - W());
+        if (battle().offSet_NewGame_X > 0 && battle().offSet_NewGame_X < bgW - W()) {
             // While the world scrolls the hero holds its place in the zone.
             EXPECT_NEAR(hero().positionX(), 0.65f * W(), 6.5f);
             scrolled = true;
@@ -167,18 +168,18 @@ TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
         lastX = hero().positionX();
     }
     EXPECT_TRUE(scrolled);
-    EXPECT_FLOAT_EQ(offSet_NewGame_X, bgW - W()); // snapped exactly, no oscillation
+    EXPECT_FLOAT_EQ(battle().offSet_NewGame_X, bgW - W()); // snapped exactly, no oscillation
     EXPECT_FLOAT_EQ(hero().positionX(), W());
-    EXPECT_EQ(roleGameFighter->isMoveState, 19);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, 19);
     EXPECT_FLOAT_EQ(hero().scaleX(), 1);
-    EXPECT_FLOAT_EQ(page->battleBgSprite->positionX(), bgW / 2 - offSet_NewGame_X);
-    EXPECT_FLOAT_EQ(roleShadow->positionX(), hero().positionX());
+    EXPECT_FLOAT_EQ(page->battleBgSprite->positionX(), bgW / 2 - battle().offSet_NewGame_X);
+    EXPECT_FLOAT_EQ(battle().roleShadow->positionX(), hero().positionX());
 
     // Release: back to waiting, and toWait is asked every frame after.
     engine.events().queueTouch(eng::TouchPhase::Ended, 1, knob() + eng::Vec2{300, 0});
     engine.runFrames(2);
-    EXPECT_FALSE(isNewRockerMove);
-    EXPECT_EQ(roleGameFighter->isMoveState, 0);
+    EXPECT_FALSE(battle().isNewRockerMove);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, 0);
 }
 
 TEST_F(BattleTest, VerticalWalkStaysInTheBandAndStraightUpDoesNotTurnOrRun) {
@@ -188,7 +189,7 @@ TEST_F(BattleTest, VerticalWalkStaysInTheBandAndStraightUpDoesNotTurnOrRun) {
     engine.events().queueTouch(eng::TouchPhase::Began, 1, knob());
     engine.events().queueTouch(eng::TouchPhase::Moved, 1, knob() + eng::Vec2{0, 200});
     engine.runFrames(10);
-    EXPECT_EQ(roleGameFighter->isMoveState, 0);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, 0);
     EXPECT_FLOAT_EQ(hero().positionY(), y0);
 
     // Diagonally up, then down: the hero stays within [80, 0.35 H + one step].
@@ -204,7 +205,7 @@ TEST_F(BattleTest, VerticalWalkStaysInTheBandAndStraightUpDoesNotTurnOrRun) {
     engine.runFrames(200);
     EXPECT_FLOAT_EQ(hero().positionY(), 80);
     EXPECT_FLOAT_EQ(hero().scaleX(), -1);
-    EXPECT_EQ(roleGameFighter->localZ(), static_cast<int>(H() - 80 - 100));
+    EXPECT_EQ(battle().roleGameFighter->localZ(), static_cast<int>(H() - 80 - 100));
 }
 
 TEST_F(BattleTest, EnergyButtonsFollowTheRule) {
@@ -218,82 +219,82 @@ TEST_F(BattleTest, EnergyButtonsFollowTheRule) {
                           {49, false, true, true, false},   {25, false, true, true, false},
                           {24, false, false, false, false}, {0, false, false, false, false}};
     for (const Case& c : cases) {
-        enegy_NewRole = c.energy;
-        static_cast<NewGamePage*>(roleGameFighter->parent())->updateAllButtonState();
-        EXPECT_EQ(btn_new_skill_qigong->isEnabled(), c.qigong) << c.energy;
-        EXPECT_EQ(btn_new_atk_skill_2->isEnabled(), c.skill2) << c.energy;
-        EXPECT_EQ(btn_new_atk_skill_1->isEnabled(), c.skill1) << c.energy;
-        EXPECT_EQ(btn_new_atk_skill_3->isEnabled(), c.skill3) << c.energy;
+        battle().enegy_NewRole = c.energy;
+        static_cast<NewGamePage*>(battle().roleGameFighter->parent())->updateAllButtonState();
+        EXPECT_EQ(battle().btn_new_skill_qigong->isEnabled(), c.qigong) << c.energy;
+        EXPECT_EQ(battle().btn_new_atk_skill_2->isEnabled(), c.skill2) << c.energy;
+        EXPECT_EQ(battle().btn_new_atk_skill_1->isEnabled(), c.skill1) << c.energy;
+        EXPECT_EQ(battle().btn_new_atk_skill_3->isEnabled(), c.skill3) << c.energy;
     }
 }
 
 TEST_F(BattleTest, SkillTwoWithExactlyTwentyFiveEnergyDisablesAllFour) {
     start(1, 1, 1);
-    enegy_NewRole = 25;
-    pressButton(btn_new_atk_skill_2, eng::TouchPhase::Began);
-    EXPECT_EQ(enegy_NewRole, 0);
-    EXPECT_EQ(roleGameFighter->isMoveState, 9);
-    EXPECT_FLOAT_EQ(blueNewEnegy_pProgressView->getCurrentProgress(), 0);
-    for (eng::Button* b :
-         {btn_new_skill_qigong, btn_new_atk_skill_1, btn_new_atk_skill_2, btn_new_atk_skill_3})
+    battle().enegy_NewRole = 25;
+    pressButton(battle().btn_new_atk_skill_2.get(), eng::TouchPhase::Began);
+    EXPECT_EQ(battle().enegy_NewRole, 0);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, 9);
+    EXPECT_FLOAT_EQ(battle().blueNewEnegy_pProgressView->getCurrentProgress(), 0);
+    for (eng::Button* b : {battle().btn_new_skill_qigong.get(), battle().btn_new_atk_skill_1.get(),
+                           battle().btn_new_atk_skill_2.get(), battle().btn_new_atk_skill_3.get()})
         EXPECT_FALSE(b->isEnabled());
     // Pressing during the attack costs nothing.
-    enegy_NewRole = 100;
-    static_cast<NewGamePage*>(roleGameFighter->parent())->updateAllButtonState();
-    pressButton(btn_new_atk_skill_1, eng::TouchPhase::Began, 6);
-    EXPECT_EQ(enegy_NewRole, 100);
+    battle().enegy_NewRole = 100;
+    static_cast<NewGamePage*>(battle().roleGameFighter->parent())->updateAllButtonState();
+    pressButton(battle().btn_new_atk_skill_1.get(), eng::TouchPhase::Began, 6);
+    EXPECT_EQ(battle().enegy_NewRole, 100);
 }
 
 TEST_F(BattleTest, ChargingRefillsEnergyAndReenablesButtons) {
     start(1, 1, 1);
-    enegy_NewRole = 20;
-    static_cast<NewGamePage*>(roleGameFighter->parent())->updateAllButtonState();
-    ASSERT_FALSE(btn_new_atk_skill_2->isEnabled());
-    pressButton(btn_enegy, eng::TouchPhase::Began);
-    EXPECT_TRUE(roleGameFighter->isChongNeng);
+    battle().enegy_NewRole = 20;
+    static_cast<NewGamePage*>(battle().roleGameFighter->parent())->updateAllButtonState();
+    ASSERT_FALSE(battle().btn_new_atk_skill_2->isEnabled());
+    pressButton(battle().btn_enegy.get(), eng::TouchPhase::Began);
+    EXPECT_TRUE(battle().roleGameFighter->isChongNeng);
     engine.runFrames(9);
-    EXPECT_EQ(enegy_NewRole, 30);
-    EXPECT_TRUE(btn_new_atk_skill_2->isEnabled());
-    EXPECT_FALSE(btn_new_atk_skill_3->isEnabled());
-    pressButton(btn_enegy, eng::TouchPhase::Ended);
-    EXPECT_FALSE(roleGameFighter->isChongNeng);
-    const int after = enegy_NewRole;
+    EXPECT_EQ(battle().enegy_NewRole, 30);
+    EXPECT_TRUE(battle().btn_new_atk_skill_2->isEnabled());
+    EXPECT_FALSE(battle().btn_new_atk_skill_3->isEnabled());
+    pressButton(battle().btn_enegy.get(), eng::TouchPhase::Ended);
+    EXPECT_FALSE(battle().roleGameFighter->isChongNeng);
+    const int after = battle().enegy_NewRole;
     engine.runFrames(5);
-    EXPECT_EQ(enegy_NewRole, after);
+    EXPECT_EQ(battle().enegy_NewRole, after);
     // Charging tops out at 200.
-    enegy_NewRole = 199;
-    pressButton(btn_enegy, eng::TouchPhase::Began);
+    battle().enegy_NewRole = 199;
+    pressButton(battle().btn_enegy.get(), eng::TouchPhase::Began);
     engine.runFrames(5);
-    EXPECT_EQ(enegy_NewRole, 200);
+    EXPECT_EQ(battle().enegy_NewRole, 200);
 }
 
 TEST_F(BattleTest, NormalAttackChainAndItsWindow) {
     start(1, 1, 1);
     std::vector<int> steps;
     for (int press = 0; press < 6; ++press) {
-        pressButton(btn_new_atk_normor, eng::TouchPhase::Began, 10 + press);
-        steps.push_back(roleGameFighter->norAtkStep);
+        pressButton(battle().btn_new_atk_normor.get(), eng::TouchPhase::Began, 10 + press);
+        steps.push_back(battle().roleGameFighter->norAtkStep);
         // Let the attack end, within the 100-frame window.
-        for (int i = 0; i < 90 && roleGameFighter->isAttacking; ++i)
+        for (int i = 0; i < 90 && battle().roleGameFighter->isAttacking; ++i)
             engine.stepFrame();
-        ASSERT_FALSE(roleGameFighter->isAttacking);
+        ASSERT_FALSE(battle().roleGameFighter->isAttacking);
     }
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 1}));
     // A pause longer than the window starts again at attack 1.
-    pressButton(btn_new_atk_normor, eng::TouchPhase::Began, 30);
-    ASSERT_EQ(roleGameFighter->norAtkStep, 2);
+    pressButton(battle().btn_new_atk_normor.get(), eng::TouchPhase::Began, 30);
+    ASSERT_EQ(battle().roleGameFighter->norAtkStep, 2);
     engine.runFrames(120);
-    EXPECT_EQ(roleGameFighter->norAtkStep, 0);
-    pressButton(btn_new_atk_normor, eng::TouchPhase::Began, 31);
-    EXPECT_EQ(roleGameFighter->norAtkStep, 1);
+    EXPECT_EQ(battle().roleGameFighter->norAtkStep, 0);
+    pressButton(battle().btn_new_atk_normor.get(), eng::TouchPhase::Began, 31);
+    EXPECT_EQ(battle().roleGameFighter->norAtkStep, 1);
 }
 
 TEST_F(BattleTest, SkillOneFiresABeamThatLivesItsFrames) {
     NewGamePage* page = start(1, 1, 1);
-    pressButton(btn_new_skill_qigong, eng::TouchPhase::Began);
-    EXPECT_EQ(enegy_NewRole, 50);
-    ASSERT_EQ(roleNewGameSkillList.size(), 1u);
-    RoleSkill* beam = roleNewGameSkillList[0].get();
+    pressButton(battle().btn_new_skill_qigong.get(), eng::TouchPhase::Began);
+    EXPECT_EQ(battle().enegy_NewRole, 50);
+    ASSERT_EQ(battle().roleNewGameSkillList.size(), 1u);
+    RoleSkill* beam = battle().roleNewGameSkillList[0].get();
     EXPECT_EQ(beam->skillKind, 21);
     EXPECT_EQ(beam->parent(), page);
     EXPECT_EQ(beam->localZ(), 666);
@@ -301,31 +302,31 @@ TEST_F(BattleTest, SkillOneFiresABeamThatLivesItsFrames) {
                     static_cast<float>(static_cast<int>(0.5f * W() - 630)));
     // 20 frames of 0.06 s: 1.2 s of frame time, 48 steps; the battle then drops it.
     int steps = 1;
-    while (!roleNewGameSkillList.empty() && steps < 200) {
+    while (!battle().roleNewGameSkillList.empty() && steps < 200) {
         engine.stepFrame();
         ++steps;
     }
-    EXPECT_TRUE(roleNewGameSkillList.empty());
+    EXPECT_TRUE(battle().roleNewGameSkillList.empty());
     EXPECT_NEAR(steps, 48, 1);
 }
 
 TEST_F(BattleTest, CameraTargetIsClampedToTheBackground) {
     NewGamePage* page = start(1, 1, 1);
     const float bgW = page->battleBgSprite->contentSize().width;
-    offSet_NewGame_ShoudBe_X = 100000;
+    battle().offSet_NewGame_ShoudBe_X = 100000;
     engine.stepFrame();
-    EXPECT_FLOAT_EQ(offSet_NewGame_ShoudBe_X, bgW - W());
-    offSet_NewGame_ShoudBe_X = -50;
+    EXPECT_FLOAT_EQ(battle().offSet_NewGame_ShoudBe_X, bgW - W());
+    battle().offSet_NewGame_ShoudBe_X = -50;
     engine.stepFrame();
-    EXPECT_FLOAT_EQ(offSet_NewGame_ShoudBe_X, 0);
-    EXPECT_FLOAT_EQ(offSet_NewGame_ShoudBe_Y, 0);
+    EXPECT_FLOAT_EQ(battle().offSet_NewGame_ShoudBe_X, 0);
+    EXPECT_FLOAT_EQ(battle().offSet_NewGame_ShoudBe_Y, 0);
     // The camera lands exactly on its target.
-    offSet_NewGame_ShoudBe_X = 100;
-    offSet_NewGame_X = 0;
+    battle().offSet_NewGame_ShoudBe_X = 100;
+    battle().offSet_NewGame_X = 0;
     std::vector<float> path;
     for (int i = 0; i < 10; ++i) {
         engine.stepFrame();
-        path.push_back(offSet_NewGame_X);
+        path.push_back(battle().offSet_NewGame_X);
     }
     EXPECT_EQ(path, (std::vector<float>{15, 30, 45, 60, 75, 100, 100, 100, 100, 100}));
 }

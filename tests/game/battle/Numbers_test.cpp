@@ -65,22 +65,22 @@ TEST_F(NumbersTest, ANumberRisesFadesAndGoes) {
 }
 
 TEST_F(NumbersTest, TheComboShowsFromTheThirdHitAndLapsesAfterNinetyNineFrames) {
-    comboNewNumber = 0;
+    battle().comboNewNumber = 0;
     const bool shownAfter[] = {false, false, true, true};
     for (int hit = 1; hit <= 4; ++hit) {
         page->countComboHit();
-        EXPECT_EQ(comboNewNumber, hit);
-        EXPECT_EQ(comboNewNumberCount, 1);
-        EXPECT_EQ(label_comboNewNumber->visible(), shownAfter[hit - 1]) << hit;
-        EXPECT_EQ(label_comboNewOnly->visible(), shownAfter[hit - 1]) << hit;
+        EXPECT_EQ(battle().comboNewNumber, hit);
+        EXPECT_EQ(battle().comboNewNumberCount, 1);
+        EXPECT_EQ(battle().label_comboNewNumber->visible(), shownAfter[hit - 1]) << hit;
+        EXPECT_EQ(battle().label_comboNewOnly->visible(), shownAfter[hit - 1]) << hit;
     }
-    EXPECT_EQ(label_comboNewNumber->string(), "4");
+    EXPECT_EQ(battle().label_comboNewNumber->string(), "4");
     engine.runFrames(98);
-    EXPECT_EQ(comboNewNumber, 4);
-    EXPECT_FALSE(label_comboNewNumber->visible()); // hidden again after 1.5 s
-    EXPECT_FLOAT_EQ(label_comboNewNumber->scaleX(), 1);
+    EXPECT_EQ(battle().comboNewNumber, 4);
+    EXPECT_FALSE(battle().label_comboNewNumber->visible()); // hidden again after 1.5 s
+    EXPECT_FLOAT_EQ(battle().label_comboNewNumber->scaleX(), 1);
     engine.runFrames(1);
-    EXPECT_EQ(comboNewNumber, 0);
+    EXPECT_EQ(battle().comboNewNumber, 0);
 }
 
 TEST_F(NumbersTest, ASparkPlaysItsFramesOnceAndGoes) {

@@ -8,14 +8,14 @@ class WavesTest : public BattleFixture {
 protected:
     // Every enemy on the field finishes dying and is removed by the enemy step.
     void killAll() {
-        for (const auto& e : enemyNewGamePageList)
+        for (const auto& e : battle().enemyNewGamePageList)
             e->isRemove = true;
-        while (!enemyNewGamePageList.empty())
+        while (!battle().enemyNewGamePageList.empty())
             page->updateAllEnemy();
     }
     std::vector<int> types() const {
         std::vector<int> out;
-        for (const auto& e : enemyNewGamePageList)
+        for (const auto& e : battle().enemyNewGamePageList)
             out.push_back(e->enemyType);
         return out;
     }
@@ -68,52 +68,52 @@ TEST(WaveRule, BossTable) {
 
 TEST_F(WavesTest, StageOneMissionOneEndsWithTheLastThreeAndBoss61) {
     start(1, 1);
-    EXPECT_EQ(needKillEnemyNumber, 9);
+    EXPECT_EQ(battle().needKillEnemyNumber, 9);
     EXPECT_EQ(types(), (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(addEnemyWave, 1);
+    EXPECT_EQ(battle().addEnemyWave, 1);
     killAll();
-    EXPECT_EQ(hasKillEnemyNumber, 3);
+    EXPECT_EQ(battle().hasKillEnemyNumber, 3);
     page->addEnemyWaveWhenEmpty();
     EXPECT_EQ(types(), (std::vector<int>{1, 1, 1}));
     killAll();
     page->addEnemyWaveWhenEmpty();
     EXPECT_EQ(types(), (std::vector<int>{1, 1, 1, 61}));
-    EXPECT_EQ(needKillEnemyNumber, 10);
-    EXPECT_GT(hasAddEnemyNumber, needKillEnemyNumber);
+    EXPECT_EQ(battle().needKillEnemyNumber, 10);
+    EXPECT_GT(battle().hasAddEnemyNumber, battle().needKillEnemyNumber);
     killAll();
-    EXPECT_EQ(hasKillEnemyNumber, 10);
+    EXPECT_EQ(battle().hasKillEnemyNumber, 10);
     // Nothing more is ever spawned, and no signal shows.
-    const int waves = addEnemyWave;
+    const int waves = battle().addEnemyWave;
     page->addEnemyWaveWhenEmpty();
-    EXPECT_TRUE(enemyNewGamePageList.empty());
-    EXPECT_EQ(addEnemyWave, waves);
+    EXPECT_TRUE(battle().enemyNewGamePageList.empty());
+    EXPECT_EQ(battle().addEnemyWave, waves);
 }
 
 TEST_F(WavesTest, TwoBossWaveRaisesTheTargetByTwo) {
     start(2, 6);
-    const int target = needKillEnemyNumber;
+    const int target = battle().needKillEnemyNumber;
     EXPECT_EQ(target, 2 + 18 + 5);
     killAll();
-    while (hasAddEnemyNumber < target) {
+    while (battle().hasAddEnemyNumber < target) {
         page->addEnemyWaveWhenEmpty();
-        EXPECT_LE(static_cast<int>(enemyNewGamePageList.size()), 2 + 5);
-        if (needKillEnemyNumber == target) killAll();
+        EXPECT_LE(static_cast<int>(battle().enemyNewGamePageList.size()), 2 + 5);
+        if (battle().needKillEnemyNumber == target) killAll();
     }
     const std::vector<int> last = types();
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2], 66);
     EXPECT_EQ(last.back(), 65);
-    EXPECT_EQ(needKillEnemyNumber, target + 2);
+    EXPECT_EQ(battle().needKillEnemyNumber, target + 2);
 }
 
 TEST_F(WavesTest, EnemiesEnterOffScreenOnTheirRows) {
     start(3, 3);
     clearEnemies();
-    hasAddEnemyNumber = 0;
+    battle().hasAddEnemyNumber = 0;
     page->addEnemy(4, 0);
-    ASSERT_EQ(enemyNewGamePageList.size(), 4u);
-    for (const auto& e : enemyNewGamePageList) {
-        const float x = e->enemyWorldX - offSet_NewGame_X;
+    ASSERT_EQ(battle().enemyNewGamePageList.size(), 4u);
+    for (const auto& e : battle().enemyNewGamePageList) {
+        const float x = e->enemyWorldX - battle().offSet_NewGame_X;
         EXPECT_TRUE(x <= 0 || x >= W()) << x;
         const float k = (0.5f * H() - e->enemyWorldY) / (0.02f * H());
         EXPECT_NEAR(k, std::round(k), 1e-3);
@@ -129,18 +129,18 @@ TEST_F(WavesTest, EnemiesEnterOffScreenOnTheirRows) {
 
 TEST_F(WavesTest, RemovalCountsKillsAndSkipsTheSuccessorForOneFrame) {
     start(1, 1);
-    ASSERT_EQ(enemyNewGamePageList.size(), 3u);
-    EnemyFighter* a = enemyNewGamePageList[0].get();
-    EnemyFighter* b = enemyNewGamePageList[1].get();
-    EnemyFighter* c = enemyNewGamePageList[2].get();
+    ASSERT_EQ(battle().enemyNewGamePageList.size(), 3u);
+    EnemyFighter* a = battle().enemyNewGamePageList[0].get();
+    EnemyFighter* b = battle().enemyNewGamePageList[1].get();
+    EnemyFighter* c = battle().enemyNewGamePageList[2].get();
     a->isRemove = true;
     const int clockB = b->aiFrameCount, clockC = c->aiFrameCount;
     page->updateAllEnemy();
-    ASSERT_EQ(enemyNewGamePageList.size(), 2u);
-    EXPECT_EQ(enemyNewGamePageList[0].get(), b);
+    ASSERT_EQ(battle().enemyNewGamePageList.size(), 2u);
+    EXPECT_EQ(battle().enemyNewGamePageList[0].get(), b);
     EXPECT_EQ(b->aiFrameCount, clockB); // skipped this frame
     EXPECT_EQ(c->aiFrameCount, clockC + 1);
-    EXPECT_EQ(hasKillEnemyNumber, 1);
+    EXPECT_EQ(battle().hasKillEnemyNumber, 1);
     page->updateAllEnemy();
     EXPECT_EQ(b->aiFrameCount, clockB + 1);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game_fixture.h"
+#include "live_battle.h"
 
 #include <engine/director.h>
 #include <engine/kv_store.h>
@@ -38,30 +39,30 @@ protected:
     }
     // No enemy on the field and none due.
     void clearEnemies() {
-        for (const auto& e : enemyNewGamePageList)
+        for (const auto& e : battle().enemyNewGamePageList)
             e->removeFromParent();
-        enemyNewGamePageList.clear();
-        hasAddEnemyNumber = needKillEnemyNumber + 1;
+        battle().enemyNewGamePageList.clear();
+        battle().hasAddEnemyNumber = battle().needKillEnemyNumber + 1;
     }
     // An idle enemy of the type, its shadow on the hero's attack point.
     EnemyFighter* addEnemyAtHero(int type, float dxFromAttackPoint = 0) {
         auto e = std::make_shared<EnemyFighter>();
         e->init();
-        const float x = static_cast<float>(roleSprite_X) + dxFromAttackPoint;
+        const float x = static_cast<float>(battle().roleSprite_X) + dxFromAttackPoint;
         const float shadowDrop = type >= 61 ? 160.0f : 150.0f;
-        e->InitEnemyFighterFirst(x, roleShadow->positionY() + shadowDrop, "mon1/mstand_1.plist",
+        e->InitEnemyFighterFirst(x, battle().roleShadow->positionY() + shadowDrop, "mon1/mstand_1.plist",
                                  "mon1/mstand_1.png", "m101", 1, 30, false, type, 2, 0.05f);
-        e->enemySprite->setPosition(x, roleShadow->positionY() + shadowDrop);
-        e->enemyShadow->setPosition(x, roleShadow->positionY());
-        e->enemyWorldX = x + offSet_NewGame_X;
+        e->enemySprite->setPosition(x, battle().roleShadow->positionY() + shadowDrop);
+        e->enemyShadow->setPosition(x, battle().roleShadow->positionY());
+        e->enemyWorldX = x + battle().offSet_NewGame_X;
         e->enemyWorldY = e->enemySprite->positionY();
         page->addChild(e, 10);
-        enemyNewGamePageList.push_back(e);
+        battle().enemyNewGamePageList.push_back(e);
         return e.get();
     }
-    eng::Node& hero() { return *roleGameFighter->roleFighterSkeletonNode; }
-    float W() const { return newGamePageVisibleSize.width; }
-    float H() const { return newGamePageVisibleSize.height; }
+    eng::Node& hero() { return *battle().roleGameFighter->roleFighterSkeletonNode; }
+    float W() const { return battle().newGamePageVisibleSize.width; }
+    float H() const { return battle().newGamePageVisibleSize.height; }
 
     NewGamePage* page = nullptr;
 };

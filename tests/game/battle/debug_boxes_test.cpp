@@ -31,9 +31,9 @@ protected:
     void TearDown() override { setBattleDebugBoxes(false); }
 
     void clearProps() {
-        for (const auto& b : boxList)
+        for (const auto& b : battle().boxList)
             b->removeFromParent();
-        boxList.clear();
+        battle().boxList.clear();
     }
     static const DebugBox* find(const DebugBoxes& all, K kind, double w, double h) {
         for (const DebugBox& b : all.boxes)
@@ -66,7 +66,7 @@ TEST_F(DebugBoxesTest, F3SwitchesTheOverlayWhichOutlivesTheBattle) {
     pressKey("F3");
     EXPECT_TRUE(battleDebugBoxesOn());
     ASSERT_NE(overlay(), nullptr);
-    EXPECT_GT(overlay()->localZ(), btn_new_pause->localZ()) << "drawn over the HUD";
+    EXPECT_GT(overlay()->localZ(), battle().btn_new_pause->localZ()) << "drawn over the HUD";
     pressKey("F3");
     EXPECT_FALSE(battleDebugBoxesOn());
     EXPECT_EQ(battleDebugBoxesNode(*page), nullptr);
@@ -104,13 +104,14 @@ TEST_F(DebugBoxesTest, EnemyBoxesSitOnTheirShadowsAndTheNodeDrawsThem) {
         });
         EXPECT_TRUE(drawn) << "enemy at " << shadow.x;
     }
-    expectBox(find(boxes, K::HeroBody, 120, 70), roleShadow->positionX(), roleShadow->positionY(), 120, 70);
+    expectBox(find(boxes, K::HeroBody, 120, 70), battle().roleShadow->positionX(),
+              battle().roleShadow->positionY(), 120, 70);
     EXPECT_EQ(find(boxes, K::HeroAttack, 120, 70), nullptr) << "no attack box while the hero stands";
 }
 
 // The overlay's white overlap says a melee hit lands: it matches the rules frame by frame.
 TEST_F(DebugBoxesTest, TheAttackBoxIsTestedWhileAttackingAndItsOverlapPredictsTheHit) {
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *battle().roleGameFighter;
     int hits = 0, misses = 0;
     for (float dx : {0.0f, 110.0f, -110.0f, 111.0f}) {
         SCOPED_TRACE(dx);
@@ -128,7 +129,7 @@ TEST_F(DebugBoxesTest, TheAttackBoxIsTestedWhileAttackingAndItsOverlapPredictsTh
                 (frame >= 7 && frame <= 10) || (frame >= 15 && frame <= 19) || (frame >= 27 && frame <= 31);
             const DebugBoxes boxes = battleDebugBoxes();
             const DebugBox* attack = find(boxes, K::HeroAttack, 120, 70);
-            expectBox(attack, roleSprite_X, roleShadow->positionY(), 120, 70);
+            expectBox(attack, battle().roleSprite_X, battle().roleShadow->positionY(), 120, 70);
             EXPECT_TRUE(attack->tested);
             EXPECT_EQ(attack->live, window) << "frame " << frame;
             EXPECT_EQ(boxes.caption, "state 5  frame " + std::to_string(frame));
@@ -149,7 +150,7 @@ TEST_F(DebugBoxesTest, TheAttackBoxIsTestedWhileAttackingAndItsOverlapPredictsTh
 
 TEST_F(DebugBoxesTest, SkillStatesShowTheirOwnBoxOnHeroAndEnemy) {
     EnemyFighter* e = addEnemyAtHero(1, 40);
-    RoleFighterObject& role = *roleGameFighter;
+    RoleFighterObject& role = *battle().roleGameFighter;
     struct Case {
         int state;
         double w, h;
@@ -158,7 +159,8 @@ TEST_F(DebugBoxesTest, SkillStatesShowTheirOwnBoxOnHeroAndEnemy) {
         SCOPED_TRACE(c.state);
         role.isMoveState = c.state;
         const DebugBoxes boxes = battleDebugBoxes();
-        expectBox(find(boxes, K::HeroAttack, c.w, c.h), roleSprite_X, roleShadow->positionY(), c.w, c.h);
+        expectBox(find(boxes, K::HeroAttack, c.w, c.h), battle().roleSprite_X,
+                  battle().roleShadow->positionY(), c.w, c.h);
         expectBox(find(boxes, K::Enemy, c.w, c.h), e->enemyShadow->positionX(), e->enemyShadow->positionY(),
                   c.w, c.h);
     }
@@ -171,30 +173,32 @@ TEST_F(DebugBoxesTest, ShotsCoinsAndPropsShowTheBoxesTheirTestsUse) {
     for (int kind : {1, 63}) {
         auto s = std::make_shared<EnemySkill>();
         s->init();
-        s->initEnemyAnimationSkill(hero().positionX() + 300 + offSet_NewGame_X, 250, "AttackHit.plist",
-                                   "AttackHit.png", "hit00", 1, 19, kind, true, 0, 0, 1, 100, 0.03f);
+        s->initEnemyAnimationSkill(hero().positionX() + 300 + battle().offSet_NewGame_X, 250,
+                                   "AttackHit.plist", "AttackHit.png", "hit00", 1, 19, kind, true, 0, 0, 1,
+                                   100, 0.03f);
         page->addChild(s, 1631);
-        enemyNewSkillList.push_back(s);
+        battle().enemyNewSkillList.push_back(s);
     }
     auto shot = std::make_shared<RoleSkill>();
     shot->init();
     shot->initAnimationSkill(200, 300, "effect/hero1_sa3a.plist", "effect/hero1_sa3a.png", "hero1_sa3a_00", 3,
                              1, true, 15, 0, 1, 100, 0.06f);
     page->addChild(shot, 666);
-    roleNewGameSkillList.push_back(shot);
+    battle().roleNewGameSkillList.push_back(shot);
     page->AddBox(2, 700, 210);
     page->addCoin(100, 300, 100, 300, 1, 0);
     for (int i = 0; i < 8; ++i)
         engine.stepFrame();
-    ASSERT_TRUE(coinNewGameList.at(0)->isCanAdd);
-    ASSERT_EQ(enemyNewSkillList.size(), 2u);
+    ASSERT_TRUE(battle().coinNewGameList.at(0)->isCanAdd);
+    ASSERT_EQ(battle().enemyNewSkillList.size(), 2u);
 
     const DebugBoxes boxes = battleDebugBoxes();
-    const eng::Sprite& bolt = *enemyNewSkillList[1]->skillSprite;
-    const eng::Sprite& plain = *enemyNewSkillList[0]->skillSprite;
+    const eng::Sprite& bolt = *battle().enemyNewSkillList[1]->skillSprite;
+    const eng::Sprite& plain = *battle().enemyNewSkillList[0]->skillSprite;
     expectBox(find(boxes, K::EnemyShot, 80, 50), plain.positionX(), plain.positionY() - 60, 80, 50);
     expectBox(find(boxes, K::EnemyShot, 300, 200), bolt.positionX(), bolt.positionY(), 300, 200);
-    expectBox(find(boxes, K::HeroBody, 200, 200), roleShadow->positionX(), roleShadow->positionY(), 200, 200);
+    expectBox(find(boxes, K::HeroBody, 200, 200), battle().roleShadow->positionX(),
+              battle().roleShadow->positionY(), 200, 200);
 
     const eng::Sprite& p = *shot->roleSkill_Sprite;
     expectBox(find(boxes, K::HeroShot, 60, 180), p.positionX(), p.positionY(), 60, 180);
@@ -202,12 +206,12 @@ TEST_F(DebugBoxesTest, ShotsCoinsAndPropsShowTheBoxesTheirTestsUse) {
     expectBox(find(boxes, K::Enemy, 60, 180), e->enemySprite->positionX() - 60, e->enemySprite->positionY(),
               60, 180);
 
-    const eng::Sprite& coin = *coinNewGameList[0]->coinSprite;
+    const eng::Sprite& coin = *battle().coinNewGameList[0]->coinSprite;
     expectBox(find(boxes, K::Coin, coin.contentSize().width, coin.contentSize().height), coin.positionX(),
               coin.positionY(), coin.contentSize().width, coin.contentSize().height);
     expectBox(find(boxes, K::HeroBody, 120, 80), hero().positionX(), hero().positionY() - 80, 120, 80);
 
-    const eng::Sprite& prop = *boxList.at(0)->boxSprite;
+    const eng::Sprite& prop = *battle().boxList.at(0)->boxSprite;
     expectBox(find(boxes, K::Prop, 100, 70), prop.positionX(), prop.positionY(), 100, 70);
 }
 
@@ -232,11 +236,11 @@ TEST_F(DebugBoxesTest, TheOverlayChangesNothingInTheBattle) {
         engine.random().reseed(77);
         setBattleDebugBoxes(withOverlay);
         start(1, 1);
-        life_NewRole = 100000; // long enough to fight the whole run
-        const eng::Vec2 stick = rocker_NewGamePage_Move->centerPoint;
-        const eng::Vec2 attack = btn_new_atk_normor->convertToWorldSpace({0, 0}) +
-                                 eng::Vec2(btn_new_atk_normor->contentSize().width / 2,
-                                           btn_new_atk_normor->contentSize().height / 2);
+        battle().life_NewRole = 100000; // long enough to fight the whole run
+        const eng::Vec2 stick = battle().rocker_NewGamePage_Move->centerPoint;
+        const eng::Vec2 attack = battle().btn_new_atk_normor->convertToWorldSpace({0, 0}) +
+                                 eng::Vec2(battle().btn_new_atk_normor->contentSize().width / 2,
+                                           battle().btn_new_atk_normor->contentSize().height / 2);
         Run r;
         for (int f = 0; f < 700; ++f) {
             if (f == 40) engine.events().queueTouch(eng::TouchPhase::Began, 1, stick);
