@@ -27,41 +27,41 @@ eng::Size roleUiVisibleSize;
 eng::Vec2 roleUiorigin;
 int roleIndex = 1;
 int roleType = 1;
-RoleFighterObject* chooseRoleFighter = nullptr;
+eng::NodeRef<RoleFighterObject> chooseRoleFighter;
 bool isMoving = false;
 bool isNowUpgradePage = false;
 bool isHasAddBuyCoinTip = false;
 int detailIconIndex = 1;
-CareUserPage* newRewardTip = nullptr;
+eng::NodeRef<CareUserPage> newRewardTip;
 
-eng::Sprite* top_bg = nullptr;
-eng::Sprite* moneyIconSprite = nullptr;
-eng::Label* label_moneyTotal = nullptr;
-eng::Sprite* left_bg = nullptr;
-eng::Sprite* right_bg = nullptr;
-eng::Button* btn_upgrade = nullptr;
-eng::Label* label_rolePower = nullptr;
-eng::Label* label_rolePower_titel = nullptr;
-eng::Label* label_roleAttack = nullptr;
-eng::Label* label_roleAttack_titel = nullptr;
-eng::Label* label_roleDefence = nullptr;
-eng::Label* label_roleDefence_titel = nullptr;
-eng::Label* unLockHeroNeedMoney = nullptr;
-eng::Sprite* unLockHeroMoneyIcon = nullptr;
-eng::Sprite* role_roof = nullptr;
-eng::Button* btn_left = nullptr;
-eng::Button* btn_right = nullptr;
-eng::Button* roleChoosePlayBtn = nullptr;
-eng::Sprite* lockRole = nullptr;
-eng::Button* btn_free_coin = nullptr;
-eng::Label* label_roleName = nullptr;
-eng::Label* label_roleIntro = nullptr;
-eng::Sprite* roleIntro_icon1 = nullptr;
-eng::Sprite* roleIntro_icon2 = nullptr;
-eng::Sprite* roleIntro_icon3 = nullptr;
-eng::Sprite* roleIntro_icon4 = nullptr;
-eng::Sprite* roleIntro_icon5 = nullptr;
-eng::Sprite* roleIntro_icon6 = nullptr;
+eng::NodeRef<eng::Sprite> top_bg;
+eng::NodeRef<eng::Sprite> moneyIconSprite;
+eng::NodeRef<eng::Label> label_moneyTotal;
+eng::NodeRef<eng::Sprite> left_bg;
+eng::NodeRef<eng::Sprite> right_bg;
+eng::NodeRef<eng::Button> btn_upgrade;
+eng::NodeRef<eng::Label> label_rolePower;
+eng::NodeRef<eng::Label> label_rolePower_titel;
+eng::NodeRef<eng::Label> label_roleAttack;
+eng::NodeRef<eng::Label> label_roleAttack_titel;
+eng::NodeRef<eng::Label> label_roleDefence;
+eng::NodeRef<eng::Label> label_roleDefence_titel;
+eng::NodeRef<eng::Label> unLockHeroNeedMoney;
+eng::NodeRef<eng::Sprite> unLockHeroMoneyIcon;
+eng::NodeRef<eng::Sprite> role_roof;
+eng::NodeRef<eng::Button> btn_left;
+eng::NodeRef<eng::Button> btn_right;
+eng::NodeRef<eng::Button> roleChoosePlayBtn;
+eng::NodeRef<eng::Sprite> lockRole;
+eng::NodeRef<eng::Button> btn_free_coin;
+eng::NodeRef<eng::Label> label_roleName;
+eng::NodeRef<eng::Label> label_roleIntro;
+eng::NodeRef<eng::Sprite> roleIntro_icon1;
+eng::NodeRef<eng::Sprite> roleIntro_icon2;
+eng::NodeRef<eng::Sprite> roleIntro_icon3;
+eng::NodeRef<eng::Sprite> roleIntro_icon4;
+eng::NodeRef<eng::Sprite> roleIntro_icon5;
+eng::NodeRef<eng::Sprite> roleIntro_icon6;
 
 namespace {
 
@@ -98,11 +98,7 @@ std::string number(int value) {
     return text;
 }
 
-template <class T> T* add(eng::Node* parent, std::shared_ptr<T> child, int z = 0) {
-    T* raw = child.get();
-    parent->addChild(std::move(child), z);
-    return raw;
-}
+using roster::add;
 
 eng::Label* addLabel(eng::Node* parent, const std::string& text, float size, eng::Vec2 at, eng::Vec2 anchor) {
     auto label = eng::Label::createWithTTF(text, kFont, size);
@@ -141,8 +137,9 @@ void showHeroDisplay(RoleChoosePage* page) {
     const HeroRow row = heroRow(roleIndex);
     const bool unlocked = *row.unlocked;
     lockRole->setVisible(!unlocked);
-    eng::Label* values[] = {label_rolePower,        label_rolePower_titel, label_roleAttack,
-                            label_roleAttack_titel, label_roleDefence,     label_roleDefence_titel};
+    eng::Label* values[] = {label_rolePower.get(),   label_rolePower_titel.get(),
+                            label_roleAttack.get(),  label_roleAttack_titel.get(),
+                            label_roleDefence.get(), label_roleDefence_titel.get()};
     for (eng::Label* l : values)
         l->setVisible(unlocked);
     if (unlocked) setValueLabels(row);
@@ -151,7 +148,7 @@ void showHeroDisplay(RoleChoosePage* page) {
     if (!unlocked) unLockHeroNeedMoney->setString(number(roster::unlockPrice));
     roleChoosePlayBtn->setVisible(unlocked);
     btn_upgrade->setTitleText(unlocked ? "UPGRADE" : "UNLOCK");
-    page->bindButton(btn_upgrade,
+    page->bindButton(btn_upgrade.get(),
                      unlocked ? &RoleChoosePage::btnUpgradeCallback : &RoleChoosePage::btnUnlockCallback);
 }
 
@@ -170,7 +167,7 @@ void createHero(RoleChoosePage* page, int z) {
 void playDemoMove() {
     const HeroRow row = heroRow(roleIndex);
     if (*row.unlocked) clearEffectBone();
-    (chooseRoleFighter->*row.demo)();
+    (chooseRoleFighter.get()->*row.demo)();
 }
 
 } // namespace
@@ -231,8 +228,8 @@ void RoleChoosePage::initRoleChoosePage() {
     const eng::Size tb = top_bg->contentSize();
     moneyIconSprite = add(top_bg, eng::Sprite::create("money_icon_little.png"));
     moneyIconSprite->setPosition(0.1f * tb.width, 0.5f * tb.height);
-    label_moneyTotal =
-        addLabel(top_bg, number(DateSave::money), 36, {0.3f * tb.width, 0.5f * tb.height}, {1.0f, 0.5f});
+    label_moneyTotal = addLabel(top_bg.get(), number(DateSave::money), 36,
+                                {0.3f * tb.width, 0.5f * tb.height}, {1.0f, 0.5f});
     label_moneyTotal->setTextColor(kWhite);
 
     left_bg = add(this, eng::Sprite::create("choose_leftbg.png"));
@@ -246,11 +243,11 @@ void RoleChoosePage::initRoleChoosePage() {
     btn_upgrade->setTitleFontSize(32);
     btn_upgrade->setTitleText("UPGRADE");
     btn_upgrade->setPosition(0.5f * rb.width, 0.2f * rb.height);
-    bindButton(btn_upgrade, &RoleChoosePage::btnUpgradeCallback);
+    bindButton(btn_upgrade.get(), &RoleChoosePage::btnUpgradeCallback);
 
     struct ValueRow {
-        eng::Label** value;
-        eng::Label** title;
+        eng::NodeRef<eng::Label>* value;
+        eng::NodeRef<eng::Label>* title;
         const char* titleText;
         float y;
     };
@@ -258,12 +255,13 @@ void RoleChoosePage::initRoleChoosePage() {
                              {&label_roleAttack, &label_roleAttack_titel, "ATK:", 0.66f},
                              {&label_roleDefence, &label_roleDefence_titel, "DEF:", 0.52f}};
     for (const ValueRow& r : rows) {
-        *r.value = addLabel(right_bg, "", 30, {0.6f * rb.width, r.y * rb.height}, {0.0f, 0.5f});
+        *r.value = addLabel(right_bg.get(), "", 30, {0.6f * rb.width, r.y * rb.height}, {0.0f, 0.5f});
         (*r.value)->setTextColor(kGreen);
-        *r.title = addLabel(right_bg, r.titleText, 36, {0.5f * rb.width, r.y * rb.height}, {1.0f, 0.5f});
+        *r.title =
+            addLabel(right_bg.get(), r.titleText, 36, {0.5f * rb.width, r.y * rb.height}, {1.0f, 0.5f});
         (*r.title)->setTextColor(kWhite);
     }
-    unLockHeroNeedMoney = addLabel(right_bg, number(roster::unlockPrice), 36,
+    unLockHeroNeedMoney = addLabel(right_bg.get(), number(roster::unlockPrice), 36,
                                    {0.5f * rb.width, 0.5f * rb.height}, {1.0f, 0.5f});
     unLockHeroMoneyIcon = add(right_bg, eng::Sprite::create("money_icon_little.png"));
     unLockHeroMoneyIcon->setPosition(0.7f * rb.width, 0.5f * rb.height);
@@ -273,13 +271,13 @@ void RoleChoosePage::initRoleChoosePage() {
     // The arrows are named by where they sit; each starts the move that slides the stage its way.
     btn_left = add(this, eng::Button::create("choose_to_left.png"));
     btn_left->setPosition(0.25f * W, 0.16f * H);
-    bindButton(btn_left, &RoleChoosePage::btnRoleToRightCallback);
+    bindButton(btn_left.get(), &RoleChoosePage::btnRoleToRightCallback);
     btn_right = add(this, eng::Button::create("choose_to_right.png"));
     btn_right->setPosition(0.75f * W, 0.16f * H);
-    bindButton(btn_right, &RoleChoosePage::btnRoleToLeftCallback);
+    bindButton(btn_right.get(), &RoleChoosePage::btnRoleToLeftCallback);
     roleChoosePlayBtn = add(this, eng::Button::create("btn_mission_play_2.png"), 9);
     roleChoosePlayBtn->setPosition(0.5f * W, 0.16f * H);
-    bindButton(roleChoosePlayBtn, &RoleChoosePage::btnStartCallback);
+    bindButton(roleChoosePlayBtn.get(), &RoleChoosePage::btnStartCallback);
     lockRole = add(this, eng::Sprite::create("state_lock.png"), 666);
     lockRole->setPosition(0.5f * W, 0.3f * H);
     lockRole->setScale(1.8f);
@@ -296,7 +294,7 @@ void RoleChoosePage::initRoleChoosePage() {
     const eng::Size ub = upgrade_banner_bg->contentSize(), cb = btn_upgrade_close->contentSize();
     btn_upgrade_close->setPosition(ub.width - 0.5f * cb.width * btn_upgrade_close->scale(),
                                    ub.height - 0.5f * cb.height * btn_upgrade_close->scale());
-    bindButton(btn_upgrade_close, &RoleChoosePage::btnUpgradeCloseCallback);
+    bindButton(btn_upgrade_close.get(), &RoleChoosePage::btnUpgradeCloseCallback);
     // The panel's items belong to an earlier page until the next opening builds them.
     topBannerBg = bottomBannerBg = detailIcon = detailMoneyIcon = nullptr;
     for (int k = 0; k < roster::upgradeItemCount; ++k)
@@ -307,7 +305,7 @@ void RoleChoosePage::initRoleChoosePage() {
     btn_free_coin = add(this, eng::Button::create("btn_free_coin.png"));
     btn_free_coin->setPosition(W - 100, 80);
     btn_free_coin->setVisible(true);
-    bindButton(btn_free_coin, &RoleChoosePage::btnFreeCoinCallback);
+    bindButton(btn_free_coin.get(), &RoleChoosePage::btnFreeCoinCallback);
     addMoveCoinEffect();
 
     enableArrows();
@@ -319,16 +317,16 @@ void RoleChoosePage::updateTheLeftBg() {
     if (label_roleIntro && label_roleIntro->parent() == left_bg) label_roleIntro->removeFromParent();
     const eng::Size lb = left_bg->contentSize();
 
-    label_roleName = addLabel(left_bg, "", 56, {0.15f * lb.width, 0.76f * lb.height}, {0.0f, 0.5f});
+    label_roleName = addLabel(left_bg.get(), "", 56, {0.15f * lb.width, 0.76f * lb.height}, {0.0f, 0.5f});
     label_roleName->enableShadow({0, 0, 0}, {2, -2});
     label_roleName->enableOutline(kCyan, 2);
-    label_roleIntro = addLabel(left_bg, "", 30, {0.15f * lb.width, 0.56f * lb.height}, {0.0f, 0.5f});
+    label_roleIntro = addLabel(left_bg.get(), "", 30, {0.15f * lb.width, 0.56f * lb.height}, {0.0f, 0.5f});
     label_roleIntro->setTextColor(kCyan);
     label_roleName->setString(kHeroName);
     label_roleIntro->setString(kHeroIntro);
 
-    eng::Sprite** icons[] = {&roleIntro_icon1, &roleIntro_icon2, &roleIntro_icon3,
-                             &roleIntro_icon4, &roleIntro_icon5, &roleIntro_icon6};
+    eng::NodeRef<eng::Sprite>* icons[] = {&roleIntro_icon1, &roleIntro_icon2, &roleIntro_icon3,
+                                          &roleIntro_icon4, &roleIntro_icon5, &roleIntro_icon6};
     const float xs[] = {0.15f, 0.27f, 0.39f, 0.51f, 0.63f, 0.75f};
     for (int k = 0; k < 6; ++k) {
         *icons[k] = add(left_bg, eng::Sprite::create(roster::itemPicture(1, k + 1)));
@@ -491,8 +489,9 @@ void RoleChoosePage::btnUnlockCallback(eng::Node*, eng::TouchPhase touchPhase, e
     label_moneyTotal->setString(number(DateSave::money));
     const HeroRow row = heroRow(hero);
     *row.unlocked = true;
-    eng::Label* values[] = {label_rolePower,        label_rolePower_titel, label_roleAttack,
-                            label_roleAttack_titel, label_roleDefence,     label_roleDefence_titel};
+    eng::Label* values[] = {label_rolePower.get(),   label_rolePower_titel.get(),
+                            label_roleAttack.get(),  label_roleAttack_titel.get(),
+                            label_roleDefence.get(), label_roleDefence_titel.get()};
     for (eng::Label* l : values)
         l->setVisible(true);
     setValueLabels(row);
@@ -502,7 +501,7 @@ void RoleChoosePage::btnUnlockCallback(eng::Node*, eng::TouchPhase touchPhase, e
     btn_upgrade->setTitleText("UPGRADE");
     unLockHeroNeedMoney->setVisible(false);
     unLockHeroMoneyIcon->setVisible(false);
-    bindButton(btn_upgrade, &RoleChoosePage::btnUpgradeCallback);
+    bindButton(btn_upgrade.get(), &RoleChoosePage::btnUpgradeCallback);
     DateSave::saveData();
 }
 

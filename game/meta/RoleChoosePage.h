@@ -68,55 +68,55 @@ extern eng::Size roleUiVisibleSize;
 extern eng::Vec2 roleUiorigin;
 extern int roleIndex;
 extern int roleType;
-extern RoleFighterObject* chooseRoleFighter;
+extern eng::NodeRef<RoleFighterObject> chooseRoleFighter;
 extern bool isMoving;
 extern bool isNowUpgradePage;
 extern bool isHasAddBuyCoinTip;
 extern int detailIconIndex;
-extern CareUserPage* newRewardTip;
+extern eng::NodeRef<CareUserPage> newRewardTip;
 
 // Page widgets.
-extern eng::Sprite* top_bg;
-extern eng::Sprite* moneyIconSprite;
-extern eng::Label* label_moneyTotal;
-extern eng::Sprite* left_bg;
-extern eng::Sprite* right_bg;
-extern eng::Button* btn_upgrade;
-extern eng::Label* label_rolePower;
-extern eng::Label* label_rolePower_titel;
-extern eng::Label* label_roleAttack;
-extern eng::Label* label_roleAttack_titel;
-extern eng::Label* label_roleDefence;
-extern eng::Label* label_roleDefence_titel;
-extern eng::Label* unLockHeroNeedMoney;
-extern eng::Sprite* unLockHeroMoneyIcon;
-extern eng::Sprite* role_roof;
-extern eng::Button* btn_left;
-extern eng::Button* btn_right;
-extern eng::Button* roleChoosePlayBtn;
-extern eng::Sprite* lockRole;
-extern eng::Button* btn_free_coin;
-extern eng::Label* label_roleName;
-extern eng::Label* label_roleIntro;
-extern eng::Sprite* roleIntro_icon1;
-extern eng::Sprite* roleIntro_icon2;
-extern eng::Sprite* roleIntro_icon3;
-extern eng::Sprite* roleIntro_icon4;
-extern eng::Sprite* roleIntro_icon5;
-extern eng::Sprite* roleIntro_icon6;
+extern eng::NodeRef<eng::Sprite> top_bg;
+extern eng::NodeRef<eng::Sprite> moneyIconSprite;
+extern eng::NodeRef<eng::Label> label_moneyTotal;
+extern eng::NodeRef<eng::Sprite> left_bg;
+extern eng::NodeRef<eng::Sprite> right_bg;
+extern eng::NodeRef<eng::Button> btn_upgrade;
+extern eng::NodeRef<eng::Label> label_rolePower;
+extern eng::NodeRef<eng::Label> label_rolePower_titel;
+extern eng::NodeRef<eng::Label> label_roleAttack;
+extern eng::NodeRef<eng::Label> label_roleAttack_titel;
+extern eng::NodeRef<eng::Label> label_roleDefence;
+extern eng::NodeRef<eng::Label> label_roleDefence_titel;
+extern eng::NodeRef<eng::Label> unLockHeroNeedMoney;
+extern eng::NodeRef<eng::Sprite> unLockHeroMoneyIcon;
+extern eng::NodeRef<eng::Sprite> role_roof;
+extern eng::NodeRef<eng::Button> btn_left;
+extern eng::NodeRef<eng::Button> btn_right;
+extern eng::NodeRef<eng::Button> roleChoosePlayBtn;
+extern eng::NodeRef<eng::Sprite> lockRole;
+extern eng::NodeRef<eng::Button> btn_free_coin;
+extern eng::NodeRef<eng::Label> label_roleName;
+extern eng::NodeRef<eng::Label> label_roleIntro;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon1;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon2;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon3;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon4;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon5;
+extern eng::NodeRef<eng::Sprite> roleIntro_icon6;
 
 // Upgrade panel widgets.
-extern eng::Sprite* upgrade_banner_bg;
-extern eng::Button* btn_upgrade_close;
-extern eng::Sprite* topBannerBg;
-extern eng::Sprite* bottomBannerBg;
-extern eng::Sprite* smallIcon_bg[6]; // smallIcon_1_bg ... smallIcon_6_bg
-extern eng::Sprite* smallIcon[6];    // smallIcon_1 ... smallIcon_6
-extern eng::Sprite* detailIcon;
-extern eng::Label* label_detailName;
-extern eng::Label* label_detailNeedMoney;
-extern eng::Sprite* detailMoneyIcon;
-extern eng::Button* btn_confirmUpgrade;
+extern eng::NodeRef<eng::Sprite> upgrade_banner_bg;
+extern eng::NodeRef<eng::Button> btn_upgrade_close;
+extern eng::NodeRef<eng::Sprite> topBannerBg;
+extern eng::NodeRef<eng::Sprite> bottomBannerBg;
+extern eng::NodeRef<eng::Sprite> smallIcon_bg[6]; // smallIcon_1_bg ... smallIcon_6_bg
+extern eng::NodeRef<eng::Sprite> smallIcon[6];    // smallIcon_1 ... smallIcon_6
+extern eng::NodeRef<eng::Sprite> detailIcon;
+extern eng::NodeRef<eng::Label> label_detailName;
+extern eng::NodeRef<eng::Label> label_detailNeedMoney;
+extern eng::NodeRef<eng::Sprite> detailMoneyIcon;
+extern eng::NodeRef<eng::Button> btn_confirmUpgrade;
 
 // The upgrade tables, shared by the panel and its tests.
 namespace roster {
@@ -136,6 +136,17 @@ int lifeAfterPurchase(int level);
 int attackAfterPurchase(int level);
 // Picture of item k for hero n (also the left panel's icon k).
 const char* itemPicture(int hero, int item);
+// Adds `child` under `parent` (a node or a handle to one) and returns it, for the page's handles.
+template <class P, class T> T* add(const P& parent, std::shared_ptr<T> child) {
+    T* raw = child.get();
+    parent->addChild(std::move(child));
+    return raw;
+}
+template <class P, class T> T* add(const P& parent, std::shared_ptr<T> child, int z) {
+    T* raw = child.get();
+    parent->addChild(std::move(child), z);
+    return raw;
+}
 } // namespace roster
 
 // The running roster page's state for the driver's "dump page".

@@ -17,17 +17,17 @@
 #include "meta/RoleChoosePage.h"
 #include "profile/DateSave.h"
 
-eng::Sprite* upgrade_banner_bg = nullptr;
-eng::Button* btn_upgrade_close = nullptr;
-eng::Sprite* topBannerBg = nullptr;
-eng::Sprite* bottomBannerBg = nullptr;
-eng::Sprite* smallIcon_bg[6] = {};
-eng::Sprite* smallIcon[6] = {};
-eng::Sprite* detailIcon = nullptr;
-eng::Label* label_detailName = nullptr;
-eng::Label* label_detailNeedMoney = nullptr;
-eng::Sprite* detailMoneyIcon = nullptr;
-eng::Button* btn_confirmUpgrade = nullptr;
+eng::NodeRef<eng::Sprite> upgrade_banner_bg;
+eng::NodeRef<eng::Button> btn_upgrade_close;
+eng::NodeRef<eng::Sprite> topBannerBg;
+eng::NodeRef<eng::Sprite> bottomBannerBg;
+eng::NodeRef<eng::Sprite> smallIcon_bg[6];
+eng::NodeRef<eng::Sprite> smallIcon[6];
+eng::NodeRef<eng::Sprite> detailIcon;
+eng::NodeRef<eng::Label> label_detailName;
+eng::NodeRef<eng::Label> label_detailNeedMoney;
+eng::NodeRef<eng::Sprite> detailMoneyIcon;
+eng::NodeRef<eng::Button> btn_confirmUpgrade;
 
 namespace roster {
 
@@ -132,11 +132,7 @@ void playEffect(const char* file) {
     if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
-template <class T> T* add(eng::Node* parent, std::shared_ptr<T> child) {
-    T* raw = child.get();
-    parent->addChild(std::move(child));
-    return raw;
-}
+using roster::add;
 
 void popScale(eng::Node* node) {
     node->setScale(1.5f);
@@ -170,7 +166,7 @@ void RoleChoosePage::btnUpgradeCallback(eng::Node*, eng::TouchPhase touchPhase, 
     const eng::Size cb = btn_upgrade_close->contentSize();
     btn_upgrade_close->setPosition(b.width - 0.5f * cb.width * btn_upgrade_close->scale(),
                                    b.height - 0.5f * cb.height * btn_upgrade_close->scale());
-    bindButton(btn_upgrade_close, &RoleChoosePage::btnUpgradeCloseCallback);
+    bindButton(btn_upgrade_close.get(), &RoleChoosePage::btnUpgradeCloseCallback);
 
     topBannerBg = add(upgrade_banner_bg, eng::Sprite::create("upgrade_banner_top_bg.png"));
     topBannerBg->setPosition(0.5f * b.width, 0.6f * b.height);
@@ -195,7 +191,7 @@ void RoleChoosePage::btnUpgradeCallback(eng::Node*, eng::TouchPhase touchPhase, 
     btn_confirmUpgrade->setTitleText("UPGRADE");
     btn_confirmUpgrade->setTitleFontSize(26);
     btn_confirmUpgrade->setPosition(0.6f * t.width, 0.5f * d.height);
-    bindButton(btn_confirmUpgrade, &RoleChoosePage::btnConfirmUpgradeCallback);
+    bindButton(btn_confirmUpgrade.get(), &RoleChoosePage::btnConfirmUpgradeCallback);
 
     auto price = eng::Label::createWithTTF(number(roster::upgradePrice(roleIndex, 1, levelOf(roleIndex, 1))),
                                            kFont, 36);
@@ -249,9 +245,9 @@ void RoleChoosePage::addUpgradeTouchListener() {
                 if (!smallIcon[k - 1]->boundingBox().containsPoint(at)) continue;
                 playEffect("sound/btn_click.mp3");
                 label_detailName->setString(roster::upgradeItemName(k));
-                popScale(smallIcon_bg[k - 1]);
-                popScale(smallIcon[k - 1]);
-                popScale(detailIcon);
+                popScale(smallIcon_bg[k - 1].get());
+                popScale(smallIcon[k - 1].get());
+                popScale(detailIcon.get());
                 detailIconIndex = k;
                 const int level = levelOf(roleType, k);
                 if (canBuy(level, k))
@@ -274,7 +270,7 @@ void RoleChoosePage::addUpgradeTouchListener() {
 void RoleChoosePage::changeDetailRelationPart() {
     const int hero = roleIndex;
     for (int k = 1; k <= roster::upgradeItemCount; ++k) {
-        eng::Sprite* icon = smallIcon[k - 1];
+        eng::Sprite* icon = smallIcon[k - 1].get();
         if (!icon) continue;
         const eng::Size i = icon->contentSize();
         const int level = levelOf(hero, k);
@@ -324,7 +320,7 @@ void RoleChoosePage::btnConfirmUpgradeCallback(eng::Node*, eng::TouchPhase touch
             if (item == 1) *lifeField = roster::lifeAfterPurchase(L);
             if (item == 2) *attackField = roster::attackAfterPurchase(L);
             label_moneyTotal->setString(number(DateSave::money));
-            popScale(detailIcon);
+            popScale(detailIcon.get());
         }
     }
     // An index outside the tables shows hero 1's values, as the roster does.

@@ -193,7 +193,7 @@ public:
     NodeRef(std::nullptr_t) {}
     template <class U>
     requires std::is_convertible_v<U*, T*> NodeRef(const std::shared_ptr<U>& p) : m_ref(p), m_ptr(p.get()) {}
-    explicit NodeRef(T* p) {
+    NodeRef(T* p) {
         if (p) {
             m_ref = std::static_pointer_cast<T>(p->shared_from_this());
             m_ptr = p;

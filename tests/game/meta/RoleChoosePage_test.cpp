@@ -42,21 +42,21 @@ TEST_P(RosterLayout, AFreshProfileShowsHeroOneLockedAtItsPlaces) {
     };
     const eng::Size rb = right_bg->contentSize(), tb = top_bg->contentSize();
     const Place places[] = {
-        {"top_bg", top_bg, {0.5f * w, 0.92f * 640}},
-        {"moneyIconSprite", moneyIconSprite, {0.1f * tb.width, 0.5f * tb.height}},
-        {"label_moneyTotal", label_moneyTotal, {0.3f * tb.width, 0.5f * tb.height}},
-        {"left_bg", left_bg, {0.35f * w, 0.56f * 640}},
-        {"right_bg", right_bg, {0.8f * w, 0.56f * 640}},
-        {"btn_upgrade", btn_upgrade, {0.5f * rb.width, 0.2f * rb.height}},
-        {"unLockHeroNeedMoney", unLockHeroNeedMoney, {0.5f * rb.width, 0.5f * rb.height}},
-        {"unLockHeroMoneyIcon", unLockHeroMoneyIcon, {0.7f * rb.width, 0.5f * rb.height}},
-        {"role_roof", role_roof, {0.5f * w, 0.16f * 640}},
-        {"btn_left", btn_left, {0.25f * w, 0.16f * 640}},
-        {"btn_right", btn_right, {0.75f * w, 0.16f * 640}},
-        {"roleChoosePlayBtn", roleChoosePlayBtn, {0.5f * w, 0.16f * 640}},
-        {"lockRole", lockRole, {0.5f * w, 0.3f * 640}},
-        {"upgrade_banner_bg", upgrade_banner_bg, {0.5f * w, -0.5f * 640}},
-        {"btn_free_coin", btn_free_coin, {w - 100, 80}},
+        {"top_bg", top_bg.get(), {0.5f * w, 0.92f * 640}},
+        {"moneyIconSprite", moneyIconSprite.get(), {0.1f * tb.width, 0.5f * tb.height}},
+        {"label_moneyTotal", label_moneyTotal.get(), {0.3f * tb.width, 0.5f * tb.height}},
+        {"left_bg", left_bg.get(), {0.35f * w, 0.56f * 640}},
+        {"right_bg", right_bg.get(), {0.8f * w, 0.56f * 640}},
+        {"btn_upgrade", btn_upgrade.get(), {0.5f * rb.width, 0.2f * rb.height}},
+        {"unLockHeroNeedMoney", unLockHeroNeedMoney.get(), {0.5f * rb.width, 0.5f * rb.height}},
+        {"unLockHeroMoneyIcon", unLockHeroMoneyIcon.get(), {0.7f * rb.width, 0.5f * rb.height}},
+        {"role_roof", role_roof.get(), {0.5f * w, 0.16f * 640}},
+        {"btn_left", btn_left.get(), {0.25f * w, 0.16f * 640}},
+        {"btn_right", btn_right.get(), {0.75f * w, 0.16f * 640}},
+        {"roleChoosePlayBtn", roleChoosePlayBtn.get(), {0.5f * w, 0.16f * 640}},
+        {"lockRole", lockRole.get(), {0.5f * w, 0.3f * 640}},
+        {"upgrade_banner_bg", upgrade_banner_bg.get(), {0.5f * w, -0.5f * 640}},
+        {"btn_free_coin", btn_free_coin.get(), {w - 100, 80}},
         {"hero", chooseRoleFighter->roleFighterSkeletonNode, {0.5f * w, 0.3f * 640}},
     };
     for (const Place& p : places) {
@@ -157,15 +157,15 @@ TEST_F(RosterPage, CarouselBrowsesBothWaysOneHeroPerMove) {
                           {"left", 1, false, true, false}};
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.press) + " to " + std::to_string(s.hero));
-        eng::Button* arrow = std::string(s.press) == "right" ? btn_right : btn_left;
+        eng::Button* arrow = std::string(s.press) == "right" ? btn_right.get() : btn_left.get();
         tap(arrow);
         EXPECT_TRUE(isMoving);
         EXPECT_EQ(roleIndex, s.hero); // changes at the press
         EXPECT_EQ(roleType, s.hero);
         EXPECT_EQ(DataRole::role_choose_index, s.hero);
         // A second press during the move does nothing.
-        tap(btn_right);
-        tap(btn_left);
+        tap(btn_right.get());
+        tap(btn_left.get());
         EXPECT_EQ(roleIndex, s.hero);
         finishMove();
         EXPECT_FALSE(isMoving);
@@ -203,7 +203,7 @@ TEST_F(RosterPage, PanelsAndStageLeaveTheWayOfTheMove) {
         SCOPED_TRACE(c.from);
         engine.store().setInt("role_choose_index", c.from);
         open();
-        tap(c.next ? btn_right : btn_left); // the moves take their first step in the tap's frame
+        tap(c.next ? btn_right.get() : btn_left.get()); // the moves take their first step in the tap's frame
         engine.runFrames(9);
         EXPECT_EQ(left_bg->position(), (eng::Vec2{-0.5f * W(), 0.56f * H()}));
         EXPECT_EQ(right_bg->position(), (eng::Vec2{1.5f * W(), 0.56f * H()}));
@@ -219,12 +219,12 @@ TEST_F(RosterPage, PanelsAndStageLeaveTheWayOfTheMove) {
 
 TEST_F(RosterPage, BuildingThePageResetsAMoveCutShortByASceneChange) {
     open();
-    tap(btn_right);
+    tap(btn_right.get());
     ASSERT_TRUE(isMoving);
     // The next roster page is built before this move ends.
     open();
     EXPECT_FALSE(isMoving);
-    tap(btn_right);
+    tap(btn_right.get());
     EXPECT_EQ(roleIndex, 2);
 }
 
@@ -244,7 +244,7 @@ TEST_F(RosterPage, UnlockPaysFiveThousandOnlyWhenTheCoinsAreThere) {
         engine.store().setBool(flag, false);
         open();
         engine.store().setInt("money", -1); // the handler saves in both cases
-        tap(btn_upgrade);
+        tap(btn_upgrade.get());
         const int left = c.unlocks ? c.money - 5000 : c.money;
         EXPECT_EQ(DateSave::money, left);
         EXPECT_EQ(engine.store().getInt("money", -2), left);
@@ -258,7 +258,7 @@ TEST_F(RosterPage, UnlockPaysFiveThousandOnlyWhenTheCoinsAreThere) {
         EXPECT_EQ(countEffects(audio(), "sound/updatecall.mp3"), c.unlocks ? 1 : 0);
         EXPECT_FALSE(isNowUpgradePage);
         // The same button now opens the upgrade panel, or still only tries to unlock.
-        tap(btn_upgrade);
+        tap(btn_upgrade.get());
         EXPECT_EQ(isNowUpgradePage, c.unlocks);
         audio().clearCalls();
     }
@@ -266,12 +266,12 @@ TEST_F(RosterPage, UnlockPaysFiveThousandOnlyWhenTheCoinsAreThere) {
 
 TEST_F(RosterPage, AFreshPlayerCanUnlockExactlyOneHero) {
     open();
-    tap(btn_upgrade);
+    tap(btn_upgrade.get());
     EXPECT_TRUE(DateSave::isRole1_unlock);
     EXPECT_EQ(DateSave::money, 0);
-    tap(btn_right);
+    tap(btn_right.get());
     finishMove();
-    tap(btn_upgrade);
+    tap(btn_upgrade.get());
     EXPECT_FALSE(DateSave::isRole2_unlock);
     EXPECT_EQ(btn_upgrade->titleText(), "UNLOCK");
 }
@@ -280,14 +280,15 @@ TEST_F(RosterPage, TheFreeCoinTipBlocksEveryOtherButton) {
     engine.store().setInt("role_choose_index", 2);
     unlockInStore(2);
     RoleChoosePage* page = open();
-    tap(btn_free_coin);
+    tap(btn_free_coin.get());
     ASSERT_TRUE(isHasAddBuyCoinTip);
     ASSERT_NE(newRewardTip, nullptr);
     EXPECT_EQ(newRewardTip->parent(), page);
     EXPECT_EQ(newRewardTip->localZ(), 888888);
     const std::size_t children = page->childCount();
 
-    eng::Button* blocked[] = {btn_left, btn_right, roleChoosePlayBtn, btn_upgrade, btn_free_coin};
+    eng::Button* blocked[] = {btn_left.get(), btn_right.get(), roleChoosePlayBtn.get(), btn_upgrade.get(),
+                              btn_free_coin.get()};
     for (eng::Button* b : blocked) {
         tap(b);
         engine.runFrames(5);
@@ -302,13 +303,13 @@ TEST_F(RosterPage, TheFreeCoinTipBlocksEveryOtherButton) {
     EXPECT_FALSE(isHasAddBuyCoinTip);
     EXPECT_EQ(newRewardTip, nullptr);
     EXPECT_EQ(page->childCount(), children - 1);
-    tap(btn_right);
+    tap(btn_right.get());
     EXPECT_EQ(roleIndex, 3);
 }
 
 TEST_F(RosterPage, WatchingTheAdvertClosesTheTipAndTheRewardShowsWithinAFrame) {
     open();
-    tap(btn_free_coin);
+    tap(btn_free_coin.get());
     EXPECT_EQ(engine.store().getInt("money", -1), 5000); // saved before the host may reload
     host.clear();
     tap(newRewardTip->btn_ok);
@@ -328,7 +329,7 @@ TEST_F(RosterPage, OnTheDesktopAnAdvertOverlayStandsInUntilTheRewardArrives) {
     DesktopHost desktop(std::chrono::milliseconds(0));
     setHostActivity(&desktop);
     RoleChoosePage* page = open();
-    tap(btn_free_coin);
+    tap(btn_free_coin.get());
     tap(newRewardTip->btn_ok);
     auto findOverlay = [page]() -> AdvertOverlay* {
         for (const auto& child : page->children())
@@ -340,7 +341,7 @@ TEST_F(RosterPage, OnTheDesktopAnAdvertOverlayStandsInUntilTheRewardArrives) {
     engine.runFrames(20);
     ASSERT_NE(findOverlay(), nullptr); // the countdown still runs
     EXPECT_EQ(DateSave::money, 5050);
-    tapAt(centre(btn_right)); // swallowed by the advert
+    tapAt(centre(btn_right.get())); // swallowed by the advert
     EXPECT_EQ(roleIndex, 1);
     engine.runFrames(25);
     EXPECT_EQ(findOverlay(), nullptr);
@@ -351,7 +352,7 @@ TEST_F(RosterPage, OnTheDesktopAnAdvertOverlayStandsInUntilTheRewardArrives) {
 TEST_F(RosterPage, ASilentHostStandingForTheDesktopLaysTheSameOverlay) {
     host.setShowsAdverts(false); // as a replay of a desktop run sets it
     RoleChoosePage* page = open();
-    tap(btn_free_coin);
+    tap(btn_free_coin.get());
     tap(newRewardTip->btn_ok);
     const auto overlays = [page] {
         return std::count_if(page->children().begin(), page->children().end(),
@@ -407,11 +408,11 @@ TEST_F(RosterPage, StartSavesBothHoldersAndCrossFadesToTheMap) {
         unlockInStore(1);
         unlockInStore(2);
         open();
-        tap(btn_right);
+        tap(btn_right.get());
         finishMove();
         DateSave::money = 4321; // an unsaved change the play button must keep
         audio().clearCalls();
-        tap(roleChoosePlayBtn);
+        tap(roleChoosePlayBtn.get());
         EXPECT_EQ(engine.store().getInt("role_choose_index", -1), 2);
         EXPECT_EQ(engine.store().getInt("money", -1), 4321);
         EXPECT_EQ(countEffects(audio(), "sound/star.mp3"), c.effects ? 1 : 0);
@@ -438,7 +439,7 @@ TEST_F(RosterPage, TheSceneFlowEdgeBuildsTheRealPage) {
 
 TEST_F(RosterPage, DumpNamesTheStateGlobals) {
     open();
-    tap(btn_right);
+    tap(btn_right.get());
     const nlohmann::json j = rosterPageDump();
     EXPECT_EQ(j["roleIndex"], 2);
     EXPECT_EQ(j["roleType"], 2);

@@ -14,11 +14,11 @@ protected:
         engine.store().setInt("role_choose_index", hero);
         unlockInStore(hero);
         open();
-        tap(btn_upgrade);
+        tap(btn_upgrade.get());
         ASSERT_TRUE(isNowUpgradePage);
         engine.runFrames(25);
     }
-    void selectItem(int k) { tap(smallIcon[k - 1]); }
+    void selectItem(int k) { tap(smallIcon[k - 1].get()); }
     // Fill marks in the newest row of item k's icon.
     static int shownFills(int k) {
         const int marks = k <= 2 ? 5 : 4;
@@ -124,7 +124,7 @@ TEST_F(RosterUpgrade, PurchaseChargesEntryLAndRaisesTheLevel) {
         EXPECT_EQ(detailIcon->texture(), smallIcon[c.item - 1]->texture());
         engine.store().setInt("money", -1);
         audio().clearCalls();
-        tap(btn_confirmUpgrade);
+        tap(btn_confirmUpgrade.get());
 
         const bool bought = c.price > 0;
         EXPECT_EQ(DateSave::money, c.money - c.price);
@@ -160,7 +160,7 @@ TEST_F(RosterUpgrade, TopLevelBuysNothingEvenWhenConfirmIsInvokedDirectly) {
         EXPECT_EQ(label_detailNeedMoney->string(), "MAX");
         EXPECT_FALSE(btn_confirmUpgrade->visible());
         auto* page = static_cast<RoleChoosePage*>(engine.director().runningScene()->children()[0].get());
-        page->btnConfirmUpgradeCallback(btn_confirmUpgrade, eng::TouchPhase::Ended, nullptr);
+        page->btnConfirmUpgradeCallback(btn_confirmUpgrade.get(), eng::TouchPhase::Ended, nullptr);
         EXPECT_EQ(DateSave::money, 5000);
         EXPECT_EQ(*roster::upgradeLevel(1, c.item), c.level);
         engine.store().setInt(levelKey(1, c.item), 1);
@@ -171,7 +171,7 @@ TEST_F(RosterUpgrade, BuyingHpFourTimesWalksTheLifeTable) {
     engine.store().setInt("money", 100000);
     openPanel(2);
     for (int expected : {500, 1200, 1800, 3000}) {
-        tap(btn_confirmUpgrade);
+        tap(btn_confirmUpgrade.get());
         EXPECT_EQ(DateSave::role2_life, expected);
     }
     EXPECT_EQ(DateSave::role2_power_level, 5);
@@ -184,8 +184,8 @@ TEST_F(RosterUpgrade, TapsDuringTheOpeningSelectNothingAndReopeningStartsAtItemO
     engine.store().setInt("role_choose_index", 1);
     unlockInStore(1);
     open();
-    tap(btn_upgrade);
-    tap(smallIcon[3]); // still sliding in
+    tap(btn_upgrade.get());
+    tap(smallIcon[3].get()); // still sliding in
     EXPECT_EQ(detailIconIndex, 1);
     engine.runFrames(25);
     selectItem(4);
@@ -193,7 +193,7 @@ TEST_F(RosterUpgrade, TapsDuringTheOpeningSelectNothingAndReopeningStartsAtItemO
     EXPECT_EQ(label_detailName->string(), "SK2");
     EXPECT_EQ(label_detailNeedMoney->string(), "350");
 
-    tap(btn_upgrade_close);
+    tap(btn_upgrade_close.get());
     EXPECT_FALSE(isNowUpgradePage);
     EXPECT_TRUE(btn_left->visible());
     EXPECT_TRUE(btn_right->visible());
@@ -205,25 +205,25 @@ TEST_F(RosterUpgrade, TapsDuringTheOpeningSelectNothingAndReopeningStartsAtItemO
     EXPECT_FALSE(btn_left->isEnabled());
     EXPECT_TRUE(btn_right->isEnabled());
 
-    tap(btn_upgrade);
+    tap(btn_upgrade.get());
     engine.runFrames(25);
     EXPECT_EQ(detailIconIndex, 1);
     EXPECT_EQ(label_detailName->string(), "HP");
     EXPECT_EQ(label_detailNeedMoney->string(), "100");
-    tap(btn_confirmUpgrade);
+    tap(btn_confirmUpgrade.get());
     EXPECT_EQ(DateSave::role1_power_level, 2);
     EXPECT_EQ(DateSave::role1_specialAttack_2_level, 1);
 }
 
 TEST_F(RosterUpgrade, TheFreeCoinTipBlocksThePanel) {
     openPanel(1);
-    tap(btn_free_coin);
+    tap(btn_free_coin.get());
     ASSERT_TRUE(isHasAddBuyCoinTip);
     selectItem(2);
     EXPECT_EQ(detailIconIndex, 1);
-    tap(btn_confirmUpgrade);
+    tap(btn_confirmUpgrade.get());
     EXPECT_EQ(DateSave::role1_power_level, 1);
-    tap(btn_upgrade_close);
+    tap(btn_upgrade_close.get());
     EXPECT_TRUE(isNowUpgradePage);
 }
 
