@@ -35,8 +35,8 @@ constexpr int kHeight = 640;
 // Keeps what the engine hands a renderer in one frame.
 class RecordingRenderer final : public eng::Renderer {
 public:
-    void beginFrame(eng::Size visible) override {
-        this->visible = visible;
+    void beginFrame(eng::Size frameSize) override {
+        visible = frameSize;
         quads.clear();
         texts.clear();
     }

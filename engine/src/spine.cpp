@@ -818,11 +818,11 @@ std::uint8_t channel(std::uint8_t tint, float a, float b) {
 
 } // namespace
 
-std::shared_ptr<SpineSkeletonData> parseSpineSkeleton(std::string_view json, float scale,
+std::shared_ptr<SpineSkeletonData> parseSpineSkeleton(std::string_view text, float scale,
                                                       std::string& error) {
     error.clear();
     SkeletonReader reader(scale, error);
-    auto data = reader.read(json);
+    auto data = reader.read(text);
     if (!data && error.empty()) error = "malformed";
     return data;
 }
@@ -952,10 +952,10 @@ struct SkeletonAnimation::Pose {
 };
 
 std::shared_ptr<SkeletonAnimation>
-SkeletonAnimation::createWithJsonFile(const std::string& json, const std::string& atlas, float scale) {
+SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::string& atlas, float scale) {
     auto node = std::make_shared<SkeletonAnimation>();
-    node->m_jsonFile = json;
-    auto entry = loadSpine(json, atlas, scale);
+    node->m_jsonFile = jsonFile;
+    auto entry = loadSpine(jsonFile, atlas, scale);
     if (!entry) return node;
     node->m_data = entry->data;
     node->m_atlas = entry->atlas;

@@ -34,10 +34,10 @@ std::shared_ptr<Shake> Shake::create(float duration, float strengthX, float stre
     return shake;
 }
 
-bool Shake::initWithDuration(float duration, float strengthX, float strengthY) {
+bool Shake::initWithDuration(float duration, float sx, float sy) {
     if (!eng::IntervalAction::initWithDuration(duration)) return false;
-    this->strengthX = strengthX;
-    this->strengthY = strengthY;
+    strengthX = sx;
+    strengthY = sy;
     return true;
 }
 

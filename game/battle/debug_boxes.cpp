@@ -56,7 +56,7 @@ bool inMeleeWindow(int frame) {
 // Collects boxes; the same box read by several tests is listed once with their flags.
 class Collector {
 public:
-    explicit Collector(const BattleState& battle) : battle(battle) {}
+    explicit Collector(const BattleState& live) : battle(live) {}
     const BattleState& battle;
 
     void box(DebugBoxKind kind, const HitRect& r, bool tested, bool live) {

@@ -79,11 +79,11 @@ RoleFighterObject::RoleFighterObject() {
 
 RoleFighterObject::~RoleFighterObject() = default;
 
-void RoleFighterObject::InitRoleFighter(float x, float y, int roleTypeIndex, bool build) {
+void RoleFighterObject::InitRoleFighter(float x, float y, int heroType, bool build) {
     if (build) {
         roleInitX = static_cast<int>(x);
         roleInitY = static_cast<int>(y);
-        this->roleTypeIndex = roleTypeIndex;
+        roleTypeIndex = heroType;
 
         auto skeleton = eng::SkeletonNode::create(kSkeletonFile);
         skeleton->setAnchor({0.0f, 0.5f});
@@ -108,8 +108,8 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int roleTypeIndex, boo
     // The skins follow the index argument even when build is false and the field keeps
     // the index the hero was built with.
     if (roleFighterSkeletonNode) {
-        const bool ownFolder = roleTypeIndex == 2 || roleTypeIndex == 3;
-        const std::string folder = roleTypeIndex == 2 ? "role2/" : roleTypeIndex == 3 ? "role3/" : "";
+        const bool ownFolder = heroType == 2 || heroType == 3;
+        const std::string folder = heroType == 2 ? "role2/" : heroType == 3 ? "role3/" : "";
         for (const RosterSkin& skin : kRosterSkins) {
             const std::string_view boneName = skin.bone;
             // Hero 1 keeps the skeleton file's own pictures on the two upper bones.

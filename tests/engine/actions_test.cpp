@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    3},
         TimingCase{"fadeOut", [] { return FadeOut::create(0.5); }, 20},
         TimingCase{"blink", [] { return Blink::create(0.1, 3); }, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ActionsTest, MoveIsNotDoneOneFrameEarly) {
     auto move = MoveTo::create(1.0, {100, 0});
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return MoveBy::create(0.1, {8, 0})->reverse();
                   },
                   [](const Node& n) { return n.positionX(); }, 2, -4, 4, -8, 1e-3f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ActionsTest, BezierEndsRelativeOrAbsolute) {
     node->setPosition(10, 20);
@@ -392,7 +392,7 @@ TEST_P(ActionStartTest, FirstStepFollowsTheFramePhase) {
 INSTANTIATE_TEST_SUITE_P(Actions, ActionStartTest,
                          ::testing::Values(StartCase{"postedTask", 0, 10}, StartCase{"actionCallback", 1, 0},
                                            StartCase{"update", 2, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- stopping and looking up
 
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ActionPtr a) { return Sequence::create(DelayTime::create(0.03), a, noop()); }, 1, 6},
         ShakeCase{"inSpawn", [](ActionPtr a) { return Spawn::create(a, DelayTime::create(0.2)); }, 1, 8},
         ShakeCase{"repeated", [](ActionPtr a) { return Repeat::create(a, 3); }, 3, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ActionsTest, CustomActionSeesProgressUpToOne) {
     auto journal = std::make_shared<std::vector<std::string>>();

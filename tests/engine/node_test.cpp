@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"quarterTurn", {0.5f, 0.5f}, {200, 100}, 1, 1, 90, {175, 50, 50, 100}},
                       BoxCase{"quarterTurnAtOrigin", {0, 0}, {0, 0}, 1, 1, 90, {0, -100, 50, 100}},
                       BoxCase{"halfTurn", {0, 0}, {0, 0}, 1, 1, 180, {-100, -50, 100, 50}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(NodeTest, RotationIsClockwise) {
     auto n = Node::make();
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, SelfRemovalTest,
                                            SelfRemovalCase{"parentFromAction", Victim::Parent, false},
                                            SelfRemovalCase{"selfFromUpdate", Victim::Self, true},
                                            SelfRemovalCase{"parentFromUpdate", Victim::Parent, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 struct SiblingCase {
     const char* name;
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, SiblingRemovalTest,
                                            SiblingCase{"earlierSibling", 2, 0, {1, 1, 1, 1}},
                                            SiblingCase{"nextButOne", 1, 3, {1, 1, 1, 0}},
                                            SiblingCase{"last", 3, 3, {1, 1, 1, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- scene membership
 

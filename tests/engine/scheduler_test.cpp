@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"removedLater", true, false, [](Ticker&, Ticker& b) { b.removeFromParent(); }, 0, 0},
         ChangeCase{"selfUnscheduled", true, false, [](Ticker& a, Ticker&) { a.unscheduleUpdate(); }, 1, 2,
                    1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SchedulerTest, StoppedClockRunsOnlyPostedTasks) {
     auto t = ticker("t");

@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "{" HEAD R"("bones": [], "animations": [{"name": "w", "start": 0, "end": 1}, )"
                    R"({"name": "w", "start": 1, "end": 2}]})",
                    "animation \"w\": duplicate name"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 #undef HEAD
 
 TEST_F(SkeletonTest, MalformedFileGivesEmptyNodesLoggedOnceByName) {
@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"fallSpeedTwentySteps", 0.1f, 20, 23},
                       FrameCase{"skillSpeedFourSteps", 1.5f, 4, 29}, FrameCase{"stopped", 0, 10, 20},
                       FrameCase{"clampedAtTheEnd", 1, 50, 60}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SkeletonTest, SpeedChangesApplyFromTheNextStep) {
     auto t = runFighter("long", false, 1);

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Sprites, BadPictureTest,
                                            BadPictureCase{"absentInFolder", "ui/nope.png", nullptr},
                                            BadPictureCase{"notAPicture", "text.png", "hello, not a png"},
                                            BadPictureCase{"empty", "empty.png", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SpriteTest, UnreadablePictureNamesTheFile) {
     writeText("broken.png", "\x89PNG but not really");
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sprites, SheetTest,
     ::testing::Values(SheetCase{"textureFromMetadata", "hero.plist", "atlas.png", "atlas.png"},
                       SheetCase{"besideASheetInAFolder", "chars/hero.plist", "atlas.png", "chars/atlas.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SpriteTest, SheetWithoutMetadataUsesItsOwnNameForTheTexture) {
     writePicture("fx/sparks.png", 16, 16);
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<string>{{0,0},{oops}}</string></dict></dict><key>metadata</key><dict><key>format</key>"
                      "<integer>2</integer></dict></dict></plist>",
                      "bad sheet \"bad.plist\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SpriteTest, AbsentFrameIsReportedOnceAndGivesAnEmptySprite) {
     EXPECT_EQ(engine.frames().frameByName("ghost.png"), nullptr);
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnimateCase{"fourShortFrames", 4, 30, 1}, AnimateCase{"threeLoops", 4, 30, 3},
                       AnimateCase{"oneFramePerStep", 4, 25, 1}, AnimateCase{"twoStepFrames", 3, 50, 2},
                       AnimateCase{"longFrames", 8, 110, 1}, AnimateCase{"single", 1, 100, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(AnimationTest, ShortFramesLastOneOrTwoSteps) {
     std::vector<int> seen = play(Animate::create(Animation::create(firstFrames(4), 0.03)));

@@ -352,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Effects, SdlTransitionTest,
                              // Almost faded: the old scene is nearly gone.
                              TransitionCase{TransitionKind::CrossFade, 39, 480, 320, true},
                              TransitionCase{TransitionKind::CrossFade, 1, 480, 320, false}),
-                         [](const ::testing::TestParamInfo<TransitionCase>& info) {
-                             return caseName(info.param);
+                         [](const ::testing::TestParamInfo<TransitionCase>& tc) {
+                             return caseName(tc.param);
                          });
 
 TEST_F(SdlBackendTest, CrossFadeMixesBothScenes) {

@@ -314,8 +314,8 @@ TEST_P(RockerRelease, KnobReturnsToTheBaseInEightyMilliseconds) {
 
 INSTANTIATE_TEST_SUITE_P(EndOrCancel, RockerRelease,
                          ::testing::Values(eng::TouchPhase::Ended, eng::TouchPhase::Cancelled),
-                         [](const auto& info) {
-                             return std::string(info.param == eng::TouchPhase::Ended ? "Ended" : "Cancelled");
+                         [](const auto& tc) {
+                             return std::string(tc.param == eng::TouchPhase::Ended ? "Ended" : "Cancelled");
                          });
 
 TEST_F(RockerTest, FingerOnTheCentreGivesNoDirectionEvenAfterARelease) {

@@ -88,7 +88,7 @@ TEST_F(BattleTest, StageTableChoosesBackgroundMusicAndProps) {
     };
     for (const Case& c : cases) {
         audio().clearCalls();
-        NewGamePage* page = start(c.stage, c.mission, 1);
+        start(c.stage, c.mission, 1);
         SCOPED_TRACE(c.stage * 10 + c.mission);
         EXPECT_EQ(page->battleBgSprite->shownName(), c.background);
         std::string music;
@@ -102,7 +102,7 @@ TEST_F(BattleTest, StageTableChoosesBackgroundMusicAndProps) {
     }
     // Music off: same stage, no music.
     audio().clearCalls();
-    NewGamePage* page = start(1, 1, 1, false);
+    start(1, 1, 1, false);
     EXPECT_EQ(page->battleBgSprite->shownName(), "battlescene1.jpg");
     for (const auto& call : audio().calls())
         EXPECT_NE(call.op, "playMusic");
@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_F(WideBattleTest, HudFollowsTheVisibleWidthAndNothingIsMissing) {
-    NewGamePage* page = start(1, 1, 2);
+    start(1, 1, 2);
     EXPECT_FLOAT_EQ(W(), 1136);
     struct Case {
         eng::Button* button;
@@ -147,7 +147,7 @@ TEST_F(WideBattleTest, HudFollowsTheVisibleWidthAndNothingIsMissing) {
 }
 
 TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
-    NewGamePage* page = start(1, 1, 1);
+    start(1, 1, 1);
     clearEnemies();
     const float bgW = page->battleBgSprite->contentSize().width;
     engine.events().queueTouch(eng::TouchPhase::Began, 1, knob());
@@ -290,7 +290,7 @@ TEST_F(BattleTest, NormalAttackChainAndItsWindow) {
 }
 
 TEST_F(BattleTest, SkillOneFiresABeamThatLivesItsFrames) {
-    NewGamePage* page = start(1, 1, 1);
+    start(1, 1, 1);
     pressButton(battle().btn_new_skill_qigong.get(), eng::TouchPhase::Began);
     EXPECT_EQ(battle().enegy_NewRole, 50);
     ASSERT_EQ(battle().roleNewGameSkillList.size(), 1u);
@@ -311,7 +311,7 @@ TEST_F(BattleTest, SkillOneFiresABeamThatLivesItsFrames) {
 }
 
 TEST_F(BattleTest, CameraTargetIsClampedToTheBackground) {
-    NewGamePage* page = start(1, 1, 1);
+    start(1, 1, 1);
     const float bgW = page->battleBgSprite->contentSize().width;
     battle().offSet_NewGame_ShoudBe_X = 100000;
     engine.stepFrame();

@@ -662,8 +662,8 @@ TEST_P(EnemyAction, SetsStateFlagsSoundAndFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, EnemyAction, ::testing::ValuesIn(kActions),
-                         [](const ::testing::TestParamInfo<ActionCase>& info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<ActionCase>& tc) {
+                             std::string name = tc.param.name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
@@ -843,8 +843,8 @@ TEST_P(EnemyLength, EndsExactlyAfterItsFramesAndHandsOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EnemyLength, ::testing::ValuesIn(kLengths),
-                         [](const ::testing::TestParamInfo<LengthCase>& info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<LengthCase>& tc) {
+                             std::string name = tc.param.name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });

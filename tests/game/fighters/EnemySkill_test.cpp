@@ -147,8 +147,8 @@ TEST_P(EnemySkillShot, LoopingNeverMarksItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shots, EnemySkillShot, ::testing::ValuesIn(kShots),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<Shot>& tc) {
+                             std::string name = tc.param.name;
                              for (char& ch : name)
                                  if (ch == ' ') ch = '_';
                              return name;

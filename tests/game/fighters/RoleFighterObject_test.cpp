@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Heroes, RoleFighterSetUp,
                          ::testing::Values(HeroLook{1, "", {0, 60}, "hero2_sd1a_00"},
                                            HeroLook{2, "role2/", {0, 0}, "hero1_supereff_00"},
                                            HeroLook{3, "role3/", {0, 60}, "hero2_sd1a_00"}),
-                         [](const auto& info) { return "Hero" + std::to_string(info.param.index); });
+                         [](const auto& tc) { return "Hero" + std::to_string(tc.param.index); });
 
 TEST_F(RoleFighterObjectTest, ReskinWithoutBuildKeepsTheHero) {
     auto hero = makeHero(1);
@@ -539,8 +539,8 @@ TEST_P(RoleFighterStates, ActionThenLastFrame) {
     expectNoMissing();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoleFighterStates, ::testing::ValuesIn(kStateCases), [](const auto& info) {
-    return std::string(startName(info.param.start)) + "_" + info.param.name;
+INSTANTIATE_TEST_SUITE_P(Table, RoleFighterStates, ::testing::ValuesIn(kStateCases), [](const auto& tc) {
+    return std::string(startName(tc.param.start)) + "_" + tc.param.name;
 });
 
 TEST_F(RoleFighterObjectTest, NormalAttackOneLogsTheFlagBeforeItsTest) {
@@ -635,8 +635,8 @@ TEST_P(RoleFighterSounds, PlayedWhateverTheEffectSetting) {
     expectNoMissing();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoleFighterSounds, ::testing::ValuesIn(kSoundCases), [](const auto& info) {
-    return "Hero" + std::to_string(info.param.hero) + "_" + info.param.name;
+INSTANTIATE_TEST_SUITE_P(Table, RoleFighterSounds, ::testing::ValuesIn(kSoundCases), [](const auto& tc) {
+    return "Hero" + std::to_string(tc.param.hero) + "_" + tc.param.name;
 });
 
 TEST_F(RoleFighterObjectTest, RefusedActionsAreSilent) {
@@ -719,9 +719,9 @@ TEST_P(RoleFighterCharging, StopVariant) {
 INSTANTIATE_TEST_SUITE_P(Table, RoleFighterCharging,
                          ::testing::Combine(::testing::ValuesIn(kChargeCases),
                                             ::testing::Values(Start::Waiting, Start::Attacking)),
-                         [](const auto& info) {
-                             return std::string(startName(std::get<1>(info.param))) + "_" +
-                                    std::get<0>(info.param).name;
+                         [](const auto& tc) {
+                             return std::string(startName(std::get<1>(tc.param))) + "_" +
+                                    std::get<0>(tc.param).name;
                          });
 
 TEST_F(RoleFighterObjectTest, ChargingLeavesStateAloneAndEndsOnRelease) {
@@ -852,7 +852,7 @@ TEST_P(RoleFighterSkeletalEffects, PlacedPlayedAndEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoleFighterSkeletalEffects, ::testing::ValuesIn(kSkeletalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 struct FrameCase {
     const char* name;
@@ -919,7 +919,7 @@ TEST_P(RoleFighterFrameEffects, PlaysItsFramesThenGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RoleFighterFrameEffects, ::testing::ValuesIn(kFrameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(RoleFighterObjectTest, SkillSixEffectEndsTheSkillWhenItFinishesFirst) {
     auto hero = makeHero(3);
