@@ -137,7 +137,7 @@ FileSystem& files();
 TextureCache& textures();
 SpriteFrameCache& frames();
 Audio& audio();
-KeyValueStore& settings();
+KeyValueStore& store();
 Director& director();
 
 } // namespace eng
