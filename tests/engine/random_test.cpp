@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -11,6 +12,92 @@
 
 namespace eng {
 namespace {
+
+// PCG32 as its author publishes it (the minimal C library: pcg32_srandom_r and
+// pcg32_random_r), written out here so that the known answers below do not come from the
+// code under test.
+struct ReferencePcg32 {
+    std::uint64_t state = 0;
+    std::uint64_t inc = 0;
+
+    ReferencePcg32(std::uint64_t initState, std::uint64_t initSequence) {
+        inc = (initSequence << 1u) | 1u;
+        next();
+        state += initState;
+        next();
+    }
+    std::uint32_t next() {
+        const std::uint64_t old = state;
+        state = old * 6364136223846793005ULL + inc;
+        const auto xorShifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rotation = static_cast<std::uint32_t>(old >> 59u);
+        return (xorShifted >> rotation) | (xorShifted << ((0u - rotation) & 31u));
+    }
+};
+
+// The engine's generator is PCG32 on this one stream.
+constexpr std::uint64_t kEngineStream = 0xda3e39cb94b95bdbULL;
+
+TEST(RandomTest, ReferenceGivesThePublishedDemoOutput) {
+    // The library's demo program seeds with 42 on stream 54 and prints these.
+    ReferencePcg32 pcg(42, 54);
+    for (std::uint32_t expected :
+         {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu})
+        EXPECT_EQ(pcg.next(), expected);
+}
+
+struct KnownAnswer {
+    std::uint64_t seed;
+    std::array<std::int32_t, 6> next31;
+};
+
+// The top 31 bits of the reference's first outputs on the engine's stream. A change here
+// changes every battle, every golden replay and every recorded game.
+const KnownAnswer kKnownAnswers[] = {
+    {1, {2016538149, 1485967304, 2082568545, 1395504842, 654354112, 1636694943}},
+    {42, {949498741, 507315883, 2048004277, 316950690, 569636767, 1214774022}},
+    {0, {87222078, 1271970719, 1612679453, 2024973970, 1120943177, 759126951}},
+    {0xffffffffffffffffULL, {485735383, 192551609, 267946296, 1588752831, 194399689, 7523866}},
+};
+
+TEST(RandomTest, Next31IsTheTopOfPcg32OnTheEngineStream) {
+    for (const KnownAnswer& k : kKnownAnswers) {
+        SCOPED_TRACE(k.seed);
+        Random random(k.seed);
+        ReferencePcg32 reference(k.seed, kEngineStream);
+        for (std::int32_t expected : k.next31) {
+            EXPECT_EQ(static_cast<std::int32_t>(reference.next() >> 1), expected);
+            EXPECT_EQ(random.next31(), expected);
+        }
+    }
+}
+
+TEST(RandomTest, DefaultsToSeedOne) {
+    const KnownAnswer& seedOne = kKnownAnswers[0];
+    Random plain;
+    Engine engine;
+    for (std::int32_t expected : seedOne.next31) {
+        EXPECT_EQ(plain.next31(), expected);
+        EXPECT_EQ(engine.random().next31(), expected);
+    }
+}
+
+TEST(RandomTest, UnitKnownAnswers) {
+    struct UnitCase {
+        std::uint64_t seed;
+        std::array<double, 3> unit;
+    };
+    const UnitCase cases[] = {
+        {1, {0.9390237503685057, 0.6919574476778507, 0.9697715495713055}},
+        {42, {0.4421448060311377, 0.23623736714944243, 0.9536763080395758}},
+    };
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Random random(c.seed);
+        for (double expected : c.unit)
+            EXPECT_EQ(random.unit(), expected);
+    }
+}
 
 std::vector<std::int32_t> draws(Random& r, int n) {
     std::vector<std::int32_t> out;
