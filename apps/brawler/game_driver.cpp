@@ -17,7 +17,7 @@ void addGameDriverCommands(eng::ScriptDriver& driver, RecordingHost& host) {
     driver.addDump("profile", [] { return profileDump(); });
     driver.addDump("store", [] {
         nlohmann::json j = nlohmann::json::object();
-        for (const eng::StoredEntry& e : eng::settings().entries()) {
+        for (const eng::StoredEntry& e : eng::store().entries()) {
             switch (e.type) {
             case eng::StoredType::Int: {
                 int v = 0;

@@ -41,7 +41,7 @@ void startChosenPage(const Options& opt) {
     if (opt.viewer) {
         eng::director().replaceScene(HeroViewerPage::createScene());
     } else if (opt.battleStage > 0) {
-        eng::KeyValueStore& store = eng::settings();
+        eng::KeyValueStore& store = eng::store();
         store.setInt("nowPlayBigStageNumber", opt.battleStage);
         store.setInt("nowPlayLittleMissionNumber", opt.battleMission);
         store.setInt("role_choose_index", opt.battleHero);

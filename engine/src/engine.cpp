@@ -128,7 +128,7 @@ SpriteFrameCache& frames() {
 Audio& audio() {
     return Engine::current().audio();
 }
-KeyValueStore& settings() {
+KeyValueStore& store() {
     return Engine::current().store();
 }
 Director& director() {

@@ -30,7 +30,7 @@ void postReward() {
 // Credits the stored balance rather than reloading and saving the whole profile: a reload
 // would throw away coins a running battle has counted but not yet saved.
 void creditReward() {
-    eng::KeyValueStore& store = eng::settings();
+    eng::KeyValueStore& store = eng::store();
     store.setInt("money", store.getInt("money", DateSave::startingMoney) + rewardCoins);
     if (DateSave::isLoaded) DateSave::money += rewardCoins;
     if (rewardListener) rewardListener();

@@ -75,13 +75,13 @@ static_assert(fields[mapIconsAt - 1].key == "choose_watchAdUnlock_index");
 } // namespace
 
 void DataRole::getData() {
-    eng::KeyValueStore& store = eng::settings();
+    eng::KeyValueStore& store = eng::store();
     for (const SavedField& f : fields)
         load(f, store);
 }
 
 void DataRole::saveData() {
-    eng::KeyValueStore& store = eng::settings();
+    eng::KeyValueStore& store = eng::store();
     const std::span all{fields};
     for (const SavedField& f : all.first(gameModeAt))
         save(f, store);

@@ -91,14 +91,14 @@ void fillPriceTables() {
 
 void DateSave::getData() {
     fillPriceTables();
-    eng::KeyValueStore& store = eng::settings();
+    eng::KeyValueStore& store = eng::store();
     for (const SavedField& f : fields)
         load(f, store);
     isLoaded = true;
 }
 
 void DateSave::saveData() {
-    eng::KeyValueStore& store = eng::settings();
+    eng::KeyValueStore& store = eng::store();
     const std::span all{fields};
     for (const SavedField& f : all.last(fourthSpecialCount))
         save(f, store);
@@ -131,11 +131,11 @@ void DateSave::setValueVectorForKey(const std::vector<std::string>& values, cons
         if (i > 0) joined += '|';
         joined += values[i];
     }
-    eng::settings().setString(key, joined);
+    eng::store().setString(key, joined);
 }
 
 std::vector<std::string> DateSave::getValueVectorByKey(const std::string& key) {
-    const std::string text = eng::settings().getString(key, "");
+    const std::string text = eng::store().getString(key, "");
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <signal.h>
@@ -20,6 +21,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/node.h"
 
 namespace fs = std::filesystem;
 using eng::SqliteStore;
@@ -297,6 +302,25 @@ TEST_F(SqliteStoreTest, PendingWritesAreReadableButLandOnlyOnCommit) {
     EXPECT_EQ(other.text("SELECT count(*) FROM kv"), std::to_string(kKeys + 1));
     EXPECT_EQ(other.text("SELECT value FROM kv WHERE key = 'gold'"), "2");
     EXPECT_EQ(other.text("SELECT group_concat(value) FROM kv WHERE key IN ('k0', 'k49')"), "0,49");
+}
+
+// The host pays a reward while its advert has the app in the background: the write posted
+// then must reach the file in that frame, not wait for the clock to run again.
+TEST_F(SqliteStoreTest, EngineCommitsEachFrameAlsoWithTheClockStopped) {
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "clock stopped" : "clock running");
+        useFreshDir();
+        eng::Engine engine;
+        engine.setStore(SqliteStore::open(m_path));
+        engine.director().runWithScene(std::make_shared<eng::Scene>());
+        engine.stepFrame();
+        if (background) engine.director().stopAnimation();
+        engine.post([] { eng::store().setInt("money", 150); });
+        RawDb other(m_path);
+        EXPECT_EQ(other.text("SELECT count(*) FROM kv WHERE key = 'money'"), "0");
+        engine.stepFrame();
+        EXPECT_EQ(other.text("SELECT value FROM kv WHERE key = 'money'"), "150");
+    }
 }
 
 TEST_F(SqliteStoreTest, FailedCommitLogsOnceAndKeepsWritesForTheNextTry) {

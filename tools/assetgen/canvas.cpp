@@ -362,10 +362,6 @@ bool Canvas::savePng(const fs::path& path) const {
     return eng::writePng(path.string(), m_width, m_height, m_pixels.data());
 }
 
-std::string frameName(const std::string& prefix, int index) {
-    return prefix + (index >= 0 && index < 10 ? "0" : "") + std::to_string(index) + ".png";
-}
-
 bool writeSheet(const fs::path& plist, const std::string& textureFile,
                 const std::vector<std::string>& frameNames, int frameW, int frameH,
                 const std::function<void(Canvas&, int)>& draw) {

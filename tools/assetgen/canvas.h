@@ -47,9 +47,6 @@ private:
     std::vector<std::uint8_t> m_pixels;
 };
 
-// The game's frame-name rule: prefix + "0" + i for i up to 9, prefix + i from 10, + ".png".
-std::string frameName(const std::string& prefix, int index);
-
 // Writes a sheet: a PNG of frames packed in a grid and its property-list frame file.
 // plist is the path of the .plist; the texture is written beside it as textureFile.
 // draw(canvas, i) paints frame i (0-based) on a fresh transparent frameW x frameH canvas.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "common/FrameName.h"
 #include "generators.h"
 #include "wav.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "common/FrameName.h"
 #include "generators.h"
 
 namespace fs = std::filesystem;

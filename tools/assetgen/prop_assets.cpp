@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "canvas.h"
+#include "common/FrameName.h"
 #include "generators.h"
 
 namespace fs = std::filesystem;

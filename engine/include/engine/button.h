@@ -39,7 +39,6 @@ public:
     bool isEnabled() const { return m_enabled; }
     bool isPressed() const { return m_pressed; }
     void setTouchHandler(Handler handler, Node* bound = nullptr);
-    void addTouchEventListener(Handler handler) { setTouchHandler(std::move(handler)); }
 
     // Point in world space inside the button's box.
     bool hitTest(Vec2 world) const;

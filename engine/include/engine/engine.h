@@ -11,7 +11,8 @@
 //   5. advance a running scene transition
 //   6. release nodes removed during the frame; commit the store's pending writes
 //   7. draw (when a renderer is attached)
-// While the frame clock is stopped (background) stepFrame only runs steps 0 and 1.
+// While the frame clock is stopped (background) stepFrame runs steps 0 and 1 and still
+// commits the store, so what a posted task writes then (a reward) is saved in that frame.
 #pragma once
 
 #include <cstdint>
@@ -137,7 +138,7 @@ FileSystem& files();
 TextureCache& textures();
 SpriteFrameCache& frames();
 Audio& audio();
-KeyValueStore& settings();
+KeyValueStore& store();
 Director& director();
 
 } // namespace eng

@@ -1,8 +1,8 @@
 // The persistent key-value settings store: int, bool and string values by key.
 // Every getter takes the value to return when the key is absent or holds something
 // that is not of the asked type. Writes made during a frame are pending until
-// commit(), which the director calls once at the end of every frame, so all of one
-// frame's writes land together or not at all.
+// commit(), which the engine calls once at the end of every frame (also while the app is
+// in the background), so all of one frame's writes land together or not at all.
 #pragma once
 
 #include <string>

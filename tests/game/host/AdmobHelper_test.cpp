@@ -52,7 +52,7 @@ class AdmobHelperTest : public ::testing::Test {
 protected:
     ~AdmobHelperTest() override { setHostActivity(nullptr); }
 
-    int storedMoney() { return eng::settings().getInt("money", -1); }
+    int storedMoney() { return eng::store().getInt("money", -1); }
 
     eng::Engine engine;
 };
@@ -85,7 +85,7 @@ TEST_F(AdmobHelperTest, MissingMethodOrNoHostIsSilent) {
         setAdsOk();
         engine.runFrames(2);
         EXPECT_TRUE(engine.log().lines().empty());
-        EXPECT_TRUE(eng::settings().entries().empty());
+        EXPECT_TRUE(eng::store().entries().empty());
     }
     EXPECT_EQ(bare.calls().size(), std::size(hostCalls));
 }
@@ -118,7 +118,7 @@ TEST_F(AdmobHelperTest, RewardDuringABattleKeepsUnsavedChanges) {
     DateSave::money += 7;
     DateSave::role1_power_level = 4;
     DateSave::isPlayBMG = false;
-    std::vector<eng::StoredEntry> before = eng::settings().entries();
+    std::vector<eng::StoredEntry> before = eng::store().entries();
 
     rewardAdsDone();
     engine.stepFrame();
@@ -130,20 +130,20 @@ TEST_F(AdmobHelperTest, RewardDuringABattleKeepsUnsavedChanges) {
     for (eng::StoredEntry& e : before) {
         if (e.key == "money") e.value = "850";
     }
-    EXPECT_TRUE(sameEntries(eng::settings().entries(), before));
+    EXPECT_TRUE(sameEntries(eng::store().entries(), before));
 }
 
 TEST_F(AdmobHelperTest, RewardBeforeAnyLoadOnlyCreditsTheStore) {
     DateSave::isLoaded = false;
     DateSave::money = 123;
-    eng::settings().setInt("money", 40);
+    eng::store().setInt("money", 40);
 
     admobShopRewardFinish();
     engine.stepFrame();
 
     EXPECT_EQ(storedMoney(), 90);
     EXPECT_EQ(DateSave::money, 123);
-    EXPECT_EQ(eng::settings().entries().size(), 1u);
+    EXPECT_EQ(eng::store().entries().size(), 1u);
 }
 
 TEST_F(AdmobHelperTest, SetAdsOkDoesNothing) {
@@ -151,7 +151,7 @@ TEST_F(AdmobHelperTest, SetAdsOkDoesNothing) {
     setAdsOk();
     engine.runFrames(2);
     EXPECT_EQ(DateSave::money, 5000);
-    EXPECT_TRUE(eng::settings().entries().empty());
+    EXPECT_TRUE(eng::store().entries().empty());
 }
 
 TEST_F(AdmobHelperTest, RewardsFromOtherThreadsWhileFramesRunAreAllCredited) {

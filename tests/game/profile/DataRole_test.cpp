@@ -191,9 +191,9 @@ TEST_F(DataRoleTest, EachFieldLoadsFromItsOwnKey) {
         SCOPED_TRACE(target.key);
         engine.setStore(std::make_unique<eng::MemoryStore>());
         if (target.number)
-            eng::settings().setInt(target.key, 4242);
+            eng::store().setInt(target.key, 4242);
         else
-            eng::settings().setBool(target.key, target.fallback == 0);
+            eng::store().setBool(target.key, target.fallback == 0);
 
         DataRole::getData();
 

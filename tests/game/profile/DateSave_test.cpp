@@ -204,9 +204,9 @@ TEST_F(DateSaveTest, EachFieldLoadsFromItsOwnKey) {
         SCOPED_TRACE(target.key);
         engine.setStore(std::make_unique<eng::MemoryStore>());
         if (target.number)
-            eng::settings().setInt(target.key, 4242);
+            eng::store().setInt(target.key, 4242);
         else
-            eng::settings().setBool(target.key, target.fallback == 0);
+            eng::store().setBool(target.key, target.fallback == 0);
 
         DateSave::getData();
 
@@ -297,7 +297,7 @@ TEST_F(DateSaveTest, WinningOpensTheNextMissionOnlyAtTheFrontier) {
     for (const WinCase& c : cases) {
         SCOPED_TRACE(c.name);
         engine.setStore(std::make_unique<RecordingStore>());
-        auto& fresh = static_cast<RecordingStore&>(eng::settings());
+        auto& fresh = static_cast<RecordingStore&>(eng::store());
         DateSave::getData();
         DateSave::nowPlayBigStageNumber = c.playedStage;
         DateSave::nowPlayLittleMissionNumber = c.playedMission;
@@ -347,7 +347,7 @@ TEST_F(DateSaveTest, ValueVectorSplitsAtEveryBarKeepingEmptyPieces) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
         engine.setStore(std::make_unique<eng::MemoryStore>());
-        if (c.stored) eng::settings().setString("list", c.stored);
+        if (c.stored) eng::store().setString("list", c.stored);
         EXPECT_EQ(DateSave::getValueVectorByKey("list"), c.values);
     }
 }
