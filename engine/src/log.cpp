@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -47,6 +48,13 @@ bool Log::contains(std::string_view needle) const {
     for (const auto& l : m_lines)
         if (l.find(needle) != std::string::npos) return true;
     return false;
+}
+
+std::size_t Log::count(std::string_view needle) const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& l) {
+        return l.find(needle) != std::string::npos;
+    }));
 }
 
 void Log::clear() {

@@ -81,11 +81,7 @@ protected:
     void writeText(const std::string& name, const std::string& text) {
         std::ofstream(m_dir / name, std::ios::binary) << text;
     }
-    int logLinesWith(const std::string& needle) const {
-        auto lines = engine.log().lines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const auto& l) { return l.find(needle) != l.npos; }));
-    }
+    int logLinesWith(const std::string& needle) const { return static_cast<int>(engine.log().count(needle)); }
 
     // A skeleton in the scene with its timeline running on it, as the game sets it up.
     std::shared_ptr<Timeline> runFighter(const std::string& animation, bool loop, float speed) {

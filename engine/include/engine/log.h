@@ -17,6 +17,8 @@ public:
 
     std::vector<std::string> lines() const;
     bool contains(std::string_view needle) const;
+    // How many lines contain needle.
+    std::size_t count(std::string_view needle) const;
     void clear();
     void setEcho(bool echo) { m_echo = echo; }
     // Also appends every line to this file (flushed per line); false if it cannot open.
