@@ -62,6 +62,11 @@ void Log::clear() {
     m_lines.clear();
 }
 
+bool Log::firstReport(const void* site) {
+    std::lock_guard lock(m_mutex);
+    return m_reportedSites.insert(site).second;
+}
+
 void logLine(const char* tag, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
