@@ -392,6 +392,27 @@ TEST_F(SkeletonTest, AddedSkinsAreHiddenUntilDisplayed) {
     EXPECT_EQ(other->position(), Vec2(-10, 0)); // the caller's placement is kept
 }
 
+TEST_F(SkeletonTest, DisplayingAPictureThatIsNoSkinIsLoggedOnceAndChangesNothing) {
+    auto s = SkeletonNode::create("fighter.csb");
+    Bone* arm = s->boneByName("arm");
+    Node* original = arm->displayedSkin();
+    auto other = Sprite::create("other.png");
+    arm->addSkin(other);
+    auto stranger = Sprite::create("stranger.png");
+    stranger->setVisible(false);
+
+    arm->displaySkin(stranger.get(), true);
+    arm->displaySkin(stranger.get(), true);
+    EXPECT_EQ(logLinesWith("misuse: displaySkin: the picture is not one of this bone's skins"), 1);
+    EXPECT_EQ(arm->displayedSkin(), original);
+    EXPECT_TRUE(original->visible());
+    EXPECT_FALSE(stranger->visible());
+
+    arm->displaySkin(other.get(), true);
+    EXPECT_EQ(arm->displayedSkin(), other.get());
+    EXPECT_FALSE(original->visible());
+}
+
 // --- timeline
 
 struct FrameCase {
