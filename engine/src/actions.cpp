@@ -1,8 +1,8 @@
 #include "engine/actions.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/check.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -285,8 +285,8 @@ void RemoveSelf::execute() {
 // --- ActionManager
 
 Action* ActionManager::add(ActionPtr action, std::shared_ptr<Node> target, bool paused) {
-    assert(action && "runAction with no action");
-    assert(target && "runAction with no target");
+    ENG_CHECK_RETURN(action, nullptr, "ActionManager::add with no action");
+    ENG_CHECK_RETURN(target, nullptr, "ActionManager::add with no target");
     Action* raw = action.get();
     m_entries.push_back(Entry{std::move(action), std::move(target), paused, false, false});
     return raw;

@@ -1,8 +1,8 @@
 #include "engine/director.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/check.h"
 #include "engine/engine.h"
 #include "engine/renderer.h"
 #include "engine/touch.h"
@@ -38,16 +38,14 @@ Vec2 Director::frameToDesign(Vec2 pixel) const {
 }
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
-    assert(scene && "runWithScene with no scene");
-    assert(!m_running && "runWithScene: a scene is already running; use replaceScene");
-    if (!scene || m_running) return;
+    ENG_CHECK(scene, "runWithScene with no scene");
+    ENG_CHECK(!m_running, "runWithScene: a scene is already running; use replaceScene");
     m_running = std::move(scene);
     m_running->onEnter();
 }
 
 void Director::replaceScene(std::shared_ptr<Scene> scene, Transition transition) {
-    assert(scene && "replaceScene with no scene");
-    if (!scene) return;
+    ENG_CHECK(scene, "replaceScene with no scene");
     if (!m_running) {
         runWithScene(std::move(scene));
         return;

@@ -1,9 +1,11 @@
 #include "engine/engine.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/actions.h"
 #include "engine/audio.h"
+#include "engine/check.h"
 #include "engine/director.h"
 #include "engine/file_system.h"
 #include "engine/font.h"
@@ -23,8 +25,10 @@ Engine* g_current = nullptr;
 } // namespace
 
 Engine::Engine(EngineOptions options) : m_options(options) {
-    assert(g_current == nullptr && "only one engine may exist at a time");
-    g_current = this;
+    // A second engine is built but never made current, so every service the first one
+    // handed out stays valid.
+    const bool first = g_current == nullptr;
+    if (first) g_current = this;
     m_log = std::make_unique<Log>();
     m_log->setEcho(options.echoLog);
     m_random = std::make_unique<Random>(options.seed);
@@ -38,6 +42,7 @@ Engine::Engine(EngineOptions options) : m_options(options) {
     m_scheduler = std::make_unique<Scheduler>();
     m_events = std::make_unique<EventDispatcher>();
     m_director = std::make_unique<Director>(options.frameSize, options.designSize);
+    ENG_CHECK(first, "only one engine may exist at a time; the new one never becomes current");
 }
 
 Engine::~Engine() {
@@ -49,11 +54,16 @@ Engine::~Engine() {
     m_scheduler.reset();
     m_released.clear();
     if (m_store) m_store->commit();
-    g_current = nullptr;
+    if (g_current == this) g_current = nullptr;
 }
 
 Engine& Engine::current() {
-    assert(g_current && "no engine exists");
+    // Misuse with no safe result (nothing to hand back, no log to write to): it stops the
+    // program in every build rather than run on through a null reference.
+    if (!g_current) [[unlikely]] {
+        std::fputs("misuse: Engine::current() with no engine; ask Engine::exists() first\n", stderr);
+        std::abort();
+    }
     return *g_current;
 }
 

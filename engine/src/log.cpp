@@ -1,5 +1,6 @@
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -49,9 +50,21 @@ bool Log::contains(std::string_view needle) const {
     return false;
 }
 
+std::size_t Log::count(std::string_view needle) const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& l) {
+        return l.find(needle) != std::string::npos;
+    }));
+}
+
 void Log::clear() {
     std::lock_guard lock(m_mutex);
     m_lines.clear();
+}
+
+bool Log::firstReport(const void* site) {
+    std::lock_guard lock(m_mutex);
+    return m_reportedSites.insert(site).second;
 }
 
 void logLine(const char* tag, const char* fmt, ...) {

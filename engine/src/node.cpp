@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions.h"
+#include "engine/check.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/renderer.h"
@@ -21,6 +22,12 @@ std::size_t g_liveNodes = 0;
 std::uint64_t nextArrival() {
     static std::uint64_t counter = 0;
     return ++counter;
+}
+
+bool isSelfOrAncestor(const Node* candidate, const Node* node) {
+    for (const Node* n = node; n; n = n->parent())
+        if (n == candidate) return true;
+    return false;
 }
 } // namespace
 
@@ -61,10 +68,9 @@ void Node::addChild(std::shared_ptr<Node> child, int localZ) {
 }
 
 void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
-    assert(child && "addChild with no child");
-    assert(child->m_parent == nullptr && "addChild: the node already has a parent");
-    assert(child.get() != this && "addChild: a node cannot be its own child");
-    if (!child || child->m_parent || child.get() == this) return;
+    ENG_CHECK(child, "addChild with no child");
+    ENG_CHECK(child->m_parent == nullptr, "addChild: the node already has a parent");
+    ENG_CHECK(!isSelfOrAncestor(child.get(), this), "addChild: a node cannot be added below itself");
     child->m_localZ = localZ;
     child->m_tag = tag;
     child->m_parent = this;
@@ -90,6 +96,7 @@ void Node::setLocalZOrder(int z) {
     auto& siblings = m_parent->m_children;
     auto it =
         std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+    // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
     assert(it != siblings.end());
     std::shared_ptr<Node> keep = *it;
     siblings.erase(it);
@@ -182,7 +189,7 @@ bool Node::visibleInTree() const {
 // --- actions
 
 Action* Node::runAction(std::shared_ptr<Action> action) {
-    assert(action && "runAction with no action");
+    ENG_CHECK_RETURN(action, nullptr, "runAction with no action");
     return Engine::current().actions().add(std::move(action), shared_from_this(), !m_running);
 }
 
@@ -308,7 +315,8 @@ std::size_t Node::liveCount() {
 }
 
 void Node::addTouchListener(std::shared_ptr<TouchListener> listener) {
-    assert(listener && listener->m_node == nullptr && "a touch listener belongs to one node");
+    ENG_CHECK(listener, "addTouchListener with no listener");
+    ENG_CHECK(listener->m_node == nullptr, "addTouchListener: the listener already belongs to a node");
     listener->m_node = this;
     m_listeners.push_back(std::move(listener));
 }

@@ -1,7 +1,6 @@
 #include "engine/skeleton_node.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -10,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/check.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "engine/log.h"
@@ -314,9 +314,8 @@ void Bone::displaySkin(Node* skin, bool hideOthers) {
     if (skin) {
         auto it =
             std::find_if(m_skins.begin(), m_skins.end(), [&](const auto& s) { return s.get() == skin; });
-        assert(it != m_skins.end() &&
-               "displaySkin: the picture is not one of this bone's skins (addSkin first)");
-        if (it == m_skins.end()) return;
+        ENG_CHECK(it != m_skins.end(),
+                  "displaySkin: the picture is not one of this bone's skins (addSkin first)");
         skin->setVisible(true);
     }
     if (hideOthers)

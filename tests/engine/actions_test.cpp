@@ -10,6 +10,7 @@
 
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -645,6 +646,26 @@ TEST_F(ActionsTest, RemovedActionsDoNotComeBackWhenReAdded) {
     engine.runFrames(4);
     EXPECT_NEAR(node->positionX(), 10, 1e-3f);
     EXPECT_EQ(node->runningActionCount(), 0);
+}
+
+TEST_F(ActionsTest, AddingWithoutActionOrTargetIsLoggedOnceAndAddsNothing) {
+    node->runAction(MoveBy::create(0.05, {10, 0}));
+    struct Case {
+        const char* message;
+        std::function<Action*()> add;
+    };
+    const Case cases[] = {
+        {"ActionManager::add with no action", [&] { return engine.actions().add(nullptr, node, false); }},
+        {"ActionManager::add with no target", [&] { return engine.actions().add(noop(), nullptr, false); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.add(), nullptr) << c.message;
+        EXPECT_EQ(c.add(), nullptr) << c.message;
+        EXPECT_EQ(engine.log().count(std::string("misuse: ") + c.message), 1u) << c.message;
+        EXPECT_EQ(engine.actions().size(), 1u) << c.message;
+    }
+    EXPECT_EQ(framesToFinish(), 2);
+    EXPECT_EQ(node->position(), Vec2(10, 0));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/log.h>
+
+#include <functional>
 
 #include <memory>
 
@@ -106,6 +109,43 @@ TEST(Director, BackgroundStopsTheClockAndForegroundResumesTheSameFrame) {
     engine.director().startAnimation();
     engine.stepFrame();
     EXPECT_EQ(u, 6);
+}
+
+TEST(Director, SceneMisuseIsLoggedOnceAndTheRunningSceneGoesOn) {
+    struct Case {
+        const char* message;
+        std::function<void(eng::Director&, std::shared_ptr<eng::Scene>)> misuse;
+    };
+    const Case cases[] = {
+        {"runWithScene with no scene", [](eng::Director& d, auto) { d.runWithScene(nullptr); }},
+        {"runWithScene: a scene is already running; use replaceScene",
+         [](eng::Director& d, std::shared_ptr<eng::Scene> other) { d.runWithScene(std::move(other)); }},
+        {"replaceScene with no scene",
+         [](eng::Director& d, auto) {
+             d.replaceScene(nullptr, {eng::TransitionKind::CrossFade, 1.0});
+         }},
+    };
+    for (const Case& c : cases) {
+        eng::Engine engine;
+        int e = 0, x = 0, u = 0, otherEnters = 0, otherExits = 0, otherUpdates = 0;
+        auto running = std::make_shared<CountingScene>(&e, &x, &u);
+        auto other = std::make_shared<CountingScene>(&otherEnters, &otherExits, &otherUpdates);
+        engine.director().runWithScene(running);
+        engine.stepFrame();
+
+        c.misuse(engine.director(), other);
+        c.misuse(engine.director(), other);
+        EXPECT_EQ(engine.log().count(std::string("misuse: ") + c.message), 1u) << c.message;
+        EXPECT_EQ(engine.director().runningScene(), running.get()) << c.message;
+        EXPECT_FALSE(engine.director().isInTransition()) << c.message;
+        engine.stepFrame();
+        EXPECT_EQ(u, 2) << c.message;
+        EXPECT_EQ(x, 0) << c.message;
+        EXPECT_EQ(otherEnters, 0) << c.message;
+
+        engine.director().replaceScene(other);
+        EXPECT_EQ(engine.director().runningScene(), other.get()) << c.message;
+    }
 }
 
 } // namespace

@@ -11,10 +11,12 @@
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scheduler.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "engine/touch.h"
 
 #include "recording_renderer.h"
 
@@ -551,6 +553,89 @@ TEST_F(NodeTest, TreeChangedDuringOnEnterEntersEachNodeOnce) {
     }
     EXPECT_EQ(childNames(*parent), (std::vector<std::string>{"first", "second", "extra"}));
 }
+
+// --- misuse: logged once, refused, and the tree runs on
+
+// Every node below root as "parent>child (listeners)", in tree order.
+void collectShape(const Node& node, std::vector<std::string>& out) {
+    for (const auto& c : node.children()) {
+        out.push_back(node.name() + ">" + c->name() + " (" + std::to_string(c->touchListeners().size()) +
+                      ")");
+        collectShape(*c, out);
+    }
+}
+
+std::vector<std::string> shape(const Node& root) {
+    std::vector<std::string> out;
+    collectShape(root, out);
+    return out;
+}
+
+struct MisuseTree {
+    std::shared_ptr<Scene> scene;
+    std::shared_ptr<Node> a = named("a");
+    std::shared_ptr<Node> kid = named("kid");
+    std::shared_ptr<Node> b = named("b");
+    std::shared_ptr<TouchListener> listener = std::make_shared<TouchListener>(TouchListener::Kind::AllAtOnce);
+};
+
+struct MisuseCase {
+    const char* name;
+    const char* message;
+    std::function<void(MisuseTree&)> misuse;
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NodeMisuseTest : public NodeTest, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(NodeMisuseTest, IsLoggedOnceAndLeavesTheTreeAsItWas) {
+    const MisuseCase& c = GetParam();
+    MisuseTree t{scene};
+    scene->setName("scene");
+    scene->addChild(t.a);
+    scene->addChild(t.b);
+    t.a->addChild(t.kid);
+    t.a->addTouchListener(t.listener);
+    const std::vector<std::string> before = shape(*scene);
+
+    c.misuse(t);
+    c.misuse(t);
+    EXPECT_EQ(engine.log().count(std::string("misuse: ") + c.message), 1u);
+    EXPECT_EQ(shape(*scene), before);
+    EXPECT_EQ(t.listener->node(), t.a.get());
+
+    // The same nodes still take correct calls.
+    t.b->addChild(named("late"));
+    t.kid->runAction(MoveBy::create(0.05, {10, 0}));
+    engine.runFrames(2);
+    EXPECT_EQ(t.kid->position(), Vec2(10, 0));
+    EXPECT_EQ(t.b->childCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeMisuseTest,
+    ::testing::Values(
+        MisuseCase{"NoChild", "addChild with no child", [](MisuseTree& t) { t.b->addChild(nullptr, 3, 7); }},
+        MisuseCase{"ChildWithAParent", "addChild: the node already has a parent",
+                   [](MisuseTree& t) { t.b->addChild(t.kid); }},
+        MisuseCase{"OwnChild", "addChild: a node cannot be added below itself",
+                   [](MisuseTree&) {
+                       auto loose = named("loose");
+                       loose->addChild(loose);
+                       EXPECT_EQ(loose->childCount(), 0u);
+                   }},
+        MisuseCase{"RootBelowItsGrandchild", "addChild: a node cannot be added below itself",
+                   [](MisuseTree& t) { t.kid->addChild(t.scene); }},
+        MisuseCase{"NoAction", "runAction with no action",
+                   [](MisuseTree& t) { EXPECT_EQ(t.kid->runAction(nullptr), nullptr); }},
+        MisuseCase{"NoListener", "addTouchListener with no listener",
+                   [](MisuseTree& t) { t.b->addTouchListener(nullptr); }},
+        MisuseCase{"ListenerOfAnotherNode", "addTouchListener: the listener already belongs to a node",
+                   [](MisuseTree& t) { t.b->addTouchListener(t.listener); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NodeShutdownTest, EngineShutdownExitsTheRunningScene) {
     auto counts = std::make_shared<std::pair<int, int>>();

@@ -81,11 +81,7 @@ protected:
     void writeText(const std::string& name, const std::string& text) {
         std::ofstream(m_dir / name, std::ios::binary) << text;
     }
-    int logLinesWith(const std::string& needle) const {
-        auto lines = engine.log().lines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const auto& l) { return l.find(needle) != l.npos; }));
-    }
+    int logLinesWith(const std::string& needle) const { return static_cast<int>(engine.log().count(needle)); }
 
     // A skeleton in the scene with its timeline running on it, as the game sets it up.
     std::shared_ptr<Timeline> runFighter(const std::string& animation, bool loop, float speed) {
@@ -394,6 +390,27 @@ TEST_F(SkeletonTest, AddedSkinsAreHiddenUntilDisplayed) {
         EXPECT_EQ(third->visible(), st.thirdVisible);
     }
     EXPECT_EQ(other->position(), Vec2(-10, 0)); // the caller's placement is kept
+}
+
+TEST_F(SkeletonTest, DisplayingAPictureThatIsNoSkinIsLoggedOnceAndChangesNothing) {
+    auto s = SkeletonNode::create("fighter.csb");
+    Bone* arm = s->boneByName("arm");
+    Node* original = arm->displayedSkin();
+    auto other = Sprite::create("other.png");
+    arm->addSkin(other);
+    auto stranger = Sprite::create("stranger.png");
+    stranger->setVisible(false);
+
+    arm->displaySkin(stranger.get(), true);
+    arm->displaySkin(stranger.get(), true);
+    EXPECT_EQ(logLinesWith("misuse: displaySkin: the picture is not one of this bone's skins"), 1);
+    EXPECT_EQ(arm->displayedSkin(), original);
+    EXPECT_TRUE(original->visible());
+    EXPECT_FALSE(stranger->visible());
+
+    arm->displaySkin(other.get(), true);
+    EXPECT_EQ(arm->displayedSkin(), other.get());
+    EXPECT_FALSE(original->visible());
 }
 
 // --- timeline

@@ -158,9 +158,7 @@ fs::path testDir() {
 }
 
 int countLines(const Engine& engine, const std::string& needle) {
-    auto lines = const_cast<Engine&>(engine).log().lines();
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(needle) != l.npos; }));
+    return static_cast<int>(const_cast<Engine&>(engine).log().count(needle));
 }
 
 // --- the atlas

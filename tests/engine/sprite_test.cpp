@@ -62,11 +62,7 @@ protected:
         std::ofstream(m_dir / name, std::ios::binary) << text;
     }
 
-    int logLinesWith(const std::string& needle) const {
-        auto lines = engine.log().lines();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const auto& l) { return l.find(needle) != l.npos; }));
-    }
+    int logLinesWith(const std::string& needle) const { return static_cast<int>(engine.log().count(needle)); }
 
     int missingCount(const std::string& entry) const {
         auto m = engine.files().missing();

@@ -1,6 +1,7 @@
 // The engine context: owns every engine service for the life of one game run and
-// drives frames. Exactly one exists at a time; engine code and the game reach it
-// through the free accessors below. Tests make one per test.
+// drives frames. Exactly one exists at a time (a second is logged as misuse and never
+// becomes current); engine code and the game reach it through the free accessors below.
+// current() with no engine stops the program. Tests make one per test.
 //
 // One frame (stepFrame), in this order:
 //   0. run the frame-start hooks (input sources that are not devices: a bot, a replay)

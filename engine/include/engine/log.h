@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -17,7 +18,12 @@ public:
 
     std::vector<std::string> lines() const;
     bool contains(std::string_view needle) const;
+    // How many lines contain needle.
+    std::size_t count(std::string_view needle) const;
     void clear();
+    // True the first time it is asked about a site, false ever after (clear() keeps the
+    // sites): a problem that repeats every frame is logged once.
+    bool firstReport(const void* site);
     void setEcho(bool echo) { m_echo = echo; }
     // Also appends every line to this file (flushed per line); false if it cannot open.
     bool setFile(const std::string& path);
@@ -26,6 +32,7 @@ public:
 private:
     mutable std::mutex m_mutex; // host callbacks may log from their own thread
     std::vector<std::string> m_lines;
+    std::unordered_set<const void*> m_reportedSites;
     bool m_echo = false;
     std::FILE* m_file = nullptr;
 };
