@@ -617,25 +617,26 @@ TEST_P(NodeMisuseTest, IsLoggedOnceAndLeavesTheTreeAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Node, NodeMisuseTest,
-    ::testing::Values(
-        MisuseCase{"NoChild", "addChild with no child", [](MisuseTree& t) { t.b->addChild(nullptr, 3, 7); }},
-        MisuseCase{"ChildWithAParent", "addChild: the node already has a parent",
-                   [](MisuseTree& t) { t.b->addChild(t.kid); }},
-        MisuseCase{"OwnChild", "addChild: a node cannot be added below itself",
-                   [](MisuseTree&) {
-                       auto loose = named("loose");
-                       loose->addChild(loose);
-                       EXPECT_EQ(loose->childCount(), 0u);
-                   }},
-        MisuseCase{"RootBelowItsGrandchild", "addChild: a node cannot be added below itself",
-                   [](MisuseTree& t) { t.kid->addChild(t.scene); }},
-        MisuseCase{"NoAction", "runAction with no action",
-                   [](MisuseTree& t) { EXPECT_EQ(t.kid->runAction(nullptr), nullptr); }},
-        MisuseCase{"NoListener", "addTouchListener with no listener",
-                   [](MisuseTree& t) { t.b->addTouchListener(nullptr); }},
-        MisuseCase{"ListenerOfAnotherNode", "addTouchListener: the listener already belongs to a node",
-                   [](MisuseTree& t) { t.b->addTouchListener(t.listener); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(MisuseCase{"NoChild", "addChild with no child",
+                                 [](MisuseTree& tree) { tree.b->addChild(nullptr, 3, 7); }},
+                      MisuseCase{"ChildWithAParent", "addChild: the node already has a parent",
+                                 [](MisuseTree& tree) { tree.b->addChild(tree.kid); }},
+                      MisuseCase{"OwnChild", "addChild: a node cannot be added below itself",
+                                 [](MisuseTree&) {
+                                     auto loose = named("loose");
+                                     loose->addChild(loose);
+                                     EXPECT_EQ(loose->childCount(), 0u);
+                                 }},
+                      MisuseCase{"RootBelowItsGrandchild", "addChild: a node cannot be added below itself",
+                                 [](MisuseTree& tree) { tree.kid->addChild(tree.scene); }},
+                      MisuseCase{"NoAction", "runAction with no action",
+                                 [](MisuseTree& tree) { EXPECT_EQ(tree.kid->runAction(nullptr), nullptr); }},
+                      MisuseCase{"NoListener", "addTouchListener with no listener",
+                                 [](MisuseTree& tree) { tree.b->addTouchListener(nullptr); }},
+                      MisuseCase{"ListenerOfAnotherNode",
+                                 "addTouchListener: the listener already belongs to a node",
+                                 [](MisuseTree& tree) { tree.b->addTouchListener(tree.listener); }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(NodeShutdownTest, EngineShutdownExitsTheRunningScene) {
     auto counts = std::make_shared<std::pair<int, int>>();
