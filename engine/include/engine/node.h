@@ -186,7 +186,8 @@ private:
 // A weak handle to a node: answers "gone" (null) once the node is destroyed. Nodes are freed
 // only at the end of a frame on the game thread, so a pointer read from a handle stays good
 // for the rest of the step that read it. Reading is a check of the shared count, not a lock:
-// the battle reads its handles hundreds of times a frame.
+// the battle reads its handles hundreds of times a frame. A handle is made from a node's
+// shared_ptr or from a plain pointer to a node that the graph already holds.
 template <class T = Node> class NodeRef {
 public:
     NodeRef() = default;
