@@ -1,12 +1,25 @@
 #include "battle/Shake.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include <engine/engine.h>
 #include <engine/node.h>
 #include <engine/random.h>
 
 namespace {
+
+// The home of every node that is shaking, and how many shakes hold it. A running action keeps
+// its target alive, so a node cannot be freed while it has an entry here.
+struct Home {
+    float x = 0;
+    float y = 0;
+    int holders = 0;
+};
+std::unordered_map<const eng::Node*, Home>& homes() {
+    static std::unordered_map<const eng::Node*, Home> map;
+    return map;
+}
 
 float unitRand() {
     return static_cast<float>(eng::random().unit());
@@ -23,6 +36,17 @@ float fgRangeRand(float min, float max) {
 }
 
 Shake::Shake() : eng::IntervalAction(0) {}
+
+Shake::~Shake() {
+    leaveHome();
+}
+
+void Shake::leaveHome() {
+    if (!m_home) return;
+    auto it = homes().find(m_home);
+    if (it != homes().end() && --it->second.holders <= 0) homes().erase(it);
+    m_home = nullptr;
+}
 
 std::shared_ptr<Shake> Shake::create(float duration, float strength) {
     return create(duration, strength, strength);
@@ -51,12 +75,20 @@ eng::ActionPtr Shake::reverse() const {
 
 void Shake::startWithTarget(eng::Node* target) {
     eng::IntervalAction::startWithTarget(target);
-    initialX = target->positionX();
-    initialY = target->positionY();
+    leaveHome();
+    const auto it = homes().try_emplace(target, Home{target->positionX(), target->positionY(), 0}).first;
+    ++it->second.holders;
+    m_home = target;
+    initialX = it->second.x;
+    initialY = it->second.y;
 }
 
 void Shake::stop() {
-    if (m_target) m_target->setPosition(initialX, initialY);
+    // Only the last shake puts the node back; the others leave it to the ones still running.
+    const auto it = m_home ? homes().find(m_home) : homes().end();
+    const bool last = it != homes().end() && it->second.holders == 1;
+    if (m_target && (last || !m_home)) m_target->setPosition(initialX, initialY);
+    leaveHome();
     eng::IntervalAction::stop();
 }
 

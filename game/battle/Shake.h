@@ -1,8 +1,10 @@
 // A timed jitter: every frame the target jumps to a fresh random place within the strengths
-// around where it stood when the shake started, and is put back there when the shake ends.
-// A shake started on a node that is already shaking takes the displaced place as its home.
+// around its home, and is put back there when the last shake on it ends.
+// Home is where the node stood before the first of the shakes running on it started: a shake
+// started on a node that is already shaking (two kills in one swing start two in one frame)
+// shares that home instead of taking the displaced place, so the node always comes back.
 // Stopping the action from outside (stopAllActions) skips stop(), so the node stays where
-// the last frame put it.
+// the last frame put it; the shake still lets go of the home when it is dropped.
 #pragma once
 
 #include <memory>
@@ -12,6 +14,7 @@
 class Shake : public eng::IntervalAction {
 public:
     Shake();
+    ~Shake() override;
 
     static std::shared_ptr<Shake> create(float duration, float strength);
     static std::shared_ptr<Shake> create(float duration, float strengthX, float strengthY);
@@ -28,6 +31,10 @@ public:
     float initialY = 0;
     float strengthX = 0;
     float strengthY = 0;
+
+private:
+    void leaveHome();
+    eng::Node* m_home = nullptr; // the node whose shared home this shake holds
 };
 
 // Uniform in [min, max), from the game's one random source.

@@ -2,9 +2,13 @@
 
 #include "game_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <engine/director.h>
 #include <engine/node.h>
@@ -122,48 +126,82 @@ TEST_F(ShakeTest, BattleShakeLastsTwoFrames) {
 }
 
 // Driven by hand so the place the inner shake starts from is known.
-TEST_F(ShakeTest, ShakeStartedDuringAnotherRestoresTheDisplacedPlace) {
+TEST_F(ShakeTest, ShakeStartedDuringAnotherSharesTheHomeBeforeTheFirst) {
     auto outer = Shake::create(1.0f, 5);
     auto inner = Shake::create(0.1f, 2, 2);
     const double dt = engine.frameInterval();
     outer->startWithTarget(node.get());
     outer->advance(dt);
-    const eng::Vec2 displaced = node->position();
-    ASSERT_NE(displaced, kStart);
+    ASSERT_NE(node->position(), kStart);
 
     inner->startWithTarget(node.get());
-    EXPECT_FLOAT_EQ(inner->initialX, displaced.x);
-    EXPECT_FLOAT_EQ(inner->initialY, displaced.y);
+    EXPECT_FLOAT_EQ(inner->initialX, kStart.x);
+    EXPECT_FLOAT_EQ(inner->initialY, kStart.y);
     while (!inner->isDone()) {
         outer->advance(dt);
         inner->advance(dt);
-        EXPECT_LE(std::fabs(node->positionX() - displaced.x), 2.0f + 1e-4f);
-        EXPECT_LE(std::fabs(node->positionY() - displaced.y), 2.0f + 1e-4f);
+        // The inner shake moves last and keeps its own jitter, around the shared home.
+        EXPECT_LE(std::fabs(node->positionX() - kStart.x), 2.0f + 1e-4f);
+        EXPECT_LE(std::fabs(node->positionY() - kStart.y), 2.0f + 1e-4f);
     }
     inner->stop();
-    EXPECT_EQ(node->position(), displaced);
-
     while (!outer->isDone())
         outer->advance(dt);
     outer->stop();
     EXPECT_EQ(node->position(), kStart);
 }
 
-TEST_F(ShakeTest, NestedShakesThroughTheEngineEndAtTheOuterStart) {
-    node->runAction(Shake::create(0.5f, 5));
-    engine.runFrames(3);
-    auto inner = Shake::create(0.1f, 2);
-    node->runAction(inner);
-    engine.stepFrame();
-    const eng::Vec2 innerHome{inner->initialX, inner->initialY};
-    EXPECT_NE(innerHome, kStart); // it started from where the outer shake had put the node
-    EXPECT_LE(std::fabs(innerHome.x - kStart.x), 5.0f);
-    EXPECT_LE(std::fabs(innerHome.y - kStart.y), 5.0f);
-    engine.runFrames(stepsFor(0.1) - 1);
-    EXPECT_EQ(node->position(), innerHome);
-    EXPECT_EQ(node->runningActionCount(), 1);
-    engine.runFrames(stepsFor(0.5));
+struct Overlap {
+    const char* name;
+    // When each shake is run (frames after the first) and how long it lasts.
+    std::vector<std::pair<int, float>> shakes;
+};
+
+class ShakeOverlap : public ShakeTest, public ::testing::WithParamInterface<Overlap> {};
+
+// However shakes on one node overlap, the node ends where it stood before the first began.
+TEST_P(ShakeOverlap, NodeComesBackToWhereItStoodBeforeTheFirst) {
+    const Overlap& o = GetParam();
+    const float strength = 5;
+    int last = 0;
+    for (const auto& [at, duration] : o.shakes)
+        last = std::max(last, at + stepsFor(duration) + 1);
+    for (int frame = 0; frame <= last; ++frame) {
+        for (const auto& [at, duration] : o.shakes)
+            if (at == frame) node->runAction(Shake::create(duration, strength));
+        engine.stepFrame();
+        EXPECT_LE(std::fabs(node->positionX() - kStart.x), strength + 1e-4f) << "frame " << frame;
+        EXPECT_LE(std::fabs(node->positionY() - kStart.y), strength + 1e-4f) << "frame " << frame;
+    }
+    EXPECT_EQ(node->runningActionCount(), 0);
     EXPECT_EQ(node->position(), kStart);
+    // And a later shake starts from there too.
+    auto later = Shake::create(0.05f, strength);
+    node->runAction(later);
+    engine.stepFrame();
+    EXPECT_EQ(eng::Vec2(later->initialX, later->initialY), kStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShakeOverlap,
+                         ::testing::Values(Overlap{"TwoInOneFrame", {{0, 0.05f}, {0, 0.05f}}},
+                                           Overlap{"ThreeInOneFrame", {{0, 0.05f}, {0, 0.1f}, {0, 0.05f}}},
+                                           Overlap{"OneMidwayThroughAnother", {{0, 0.5f}, {3, 0.1f}}},
+                                           Overlap{"TheLaterOutlastsTheFirst", {{0, 0.1f}, {2, 0.5f}}},
+                                           Overlap{"OneAfterAnotherEnded", {{0, 0.05f}, {5, 0.05f}}}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// A shake dropped by stopAllActions leaves the node where it is, and lets go of the home, so the
+// next shake starts from the node's place then.
+TEST_F(ShakeTest, AStoppedShakeLetsGoOfItsHome) {
+    node->runAction(Shake::create(1.0f, 5));
+    engine.runFrames(2);
+    node->stopAllActions();
+    engine.stepFrame();
+    const eng::Vec2 left = node->position();
+    auto next = Shake::create(0.05f, 1);
+    node->runAction(next);
+    engine.stepFrame();
+    EXPECT_EQ(eng::Vec2(next->initialX, next->initialY), left);
 }
 
 TEST_F(ShakeTest, StartRecordsThePlaceAndCreateSetsBothAxes) {
