@@ -7,6 +7,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/node_finder.h"
 #include "engine/touch.h"
 
 namespace eng {
@@ -16,17 +17,6 @@ namespace {
 constexpr int kStickTouchId = 900;
 constexpr int kFirstButtonTouchId = 901;
 constexpr float kAxisLean = 0.05f;
-
-void collectNamed(Node* node, const std::string& name, std::vector<Node*>& out) {
-    if (!node->visible()) return;
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i)
-        collectNamed(children[i].get(), name, out);
-    if (node->name() == name) out.push_back(node);
-    for (; i < children.size(); ++i)
-        collectNamed(children[i].get(), name, out);
-}
 
 Vec2 centreOf(const Node& n) {
     Size s = n.contentSize();
@@ -38,14 +28,6 @@ bool isDirection(Control c) {
 }
 
 } // namespace
-
-Node* findVisibleNodeByName(const std::string& name) {
-    Scene* scene = Engine::current().director().runningScene();
-    if (!scene || name.empty()) return nullptr;
-    std::vector<Node*> found;
-    collectNamed(scene, name, found);
-    return found.empty() ? nullptr : found.back();
-}
 
 VirtualControls::VirtualControls() {
     setTarget(Control::Up, "rockerThumb");
@@ -74,7 +56,7 @@ void VirtualControls::press(Control control) {
         updateJoystick();
         return;
     }
-    Node* n = findVisibleNodeByName(s.target);
+    Node* n = findVisibleByName(s.target);
     if (!n) return;
     s.at = centreOf(*n);
     s.down = true;
@@ -132,7 +114,7 @@ void VirtualControls::updateJoystick() {
         return;
     }
     if (!m_stickDown) {
-        Node* knob = findVisibleNodeByName(m_slots[index(Control::Right)].target);
+        Node* knob = findVisibleByName(m_slots[index(Control::Right)].target);
         if (!knob) return;
         // The transform leaves float noise in the centre (143.99998 for 144): snap it, or a
         // straight drag would lean by that noise.

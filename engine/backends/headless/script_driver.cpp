@@ -8,13 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio.h"
-#include "engine/button.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
-#include "engine/label.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/node_finder.h"
 #include "engine/touch.h"
 
 #include "../src/words.h"
@@ -41,20 +40,6 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t from) {
         s += words[i];
     }
     return s;
-}
-
-void collectMatches(Node* node, const std::string& name, std::vector<Node*>& out) {
-    if (!node->visible()) return;
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i)
-        collectMatches(children[i].get(), name, out);
-    bool match = node->lookName() == name;
-    if (auto* b = dynamic_cast<Button*>(node))
-        match = match || (!b->titleText().empty() && b->titleText() == name);
-    if (match) out.push_back(node);
-    for (; i < children.size(); ++i)
-        collectMatches(children[i].get(), name, out);
 }
 
 nlohmann::json audioDump() {
@@ -125,25 +110,10 @@ nlohmann::json ScriptDriver::dumpNode(const Node& node) {
     return j;
 }
 
-Node* ScriptDriver::findByName(Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    std::vector<Node*> matches;
-    collectMatches(root, name, matches);
-    Node* best = nullptr;
-    for (Node* n : matches) { // later in drawing order is further in front
-        auto* b = dynamic_cast<Button*>(n);
-        bool enabledButton = b && b->isEnabled();
-        auto* bb = dynamic_cast<Button*>(best);
-        bool bestEnabledButton = bb && bb->isEnabled();
-        if (!best || enabledButton || !bestEnabledButton) best = n;
-    }
-    return best;
-}
-
 std::string ScriptDriver::touchAt(const std::string& name, bool down) {
     Engine& e = Engine::current();
     if (down) {
-        Node* n = findByName(e.director().runningScene(), name);
+        Node* n = findVisibleByLook(name);
         if (!n) return "no visible node named '" + name + "'";
         Size s = n->contentSize();
         Vec2 at = n->convertToWorldSpace({s.width / 2, s.height / 2});

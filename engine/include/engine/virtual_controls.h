@@ -66,7 +66,4 @@ private:
     float m_reach = 120;
 };
 
-// The visible node of that name in the running scene, front-most first, or null.
-Node* findVisibleNodeByName(const std::string& name);
-
 } // namespace eng
