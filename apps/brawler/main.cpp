@@ -10,8 +10,8 @@
 #include <engine/engine.h>
 #include <engine/file_system.h>
 #include <engine/log.h>
-#include <engine/script_driver.h>
 #include <engine/sqlite_store.h>
+#include <script_driver.h>
 
 #include "app/AppDelegate.h"
 #include "app/SceneFlow.h"

@@ -1,4 +1,4 @@
-#include "engine/script_driver.h"
+#include "script_driver.h"
 
 #include <charconv>
 #include <istream>
@@ -16,7 +16,7 @@
 #include "engine/node_finder.h"
 #include "engine/touch.h"
 
-#include "../src/words.h"
+#include "engine/words.h"
 
 namespace eng {
 
@@ -75,7 +75,7 @@ nlohmann::json audioDump() {
 ScriptDriver::ScriptDriver() {
     addDump("scene", [] {
         Scene* s = Engine::current().director().runningScene();
-        nlohmann::json j = s ? dumpNode(*s) : nlohmann::json(nullptr);
+        nlohmann::json j = s ? s->describeTree() : nlohmann::json(nullptr);
         return j;
     });
     addDump("audio", [] { return audioDump(); });
@@ -98,16 +98,6 @@ void ScriptDriver::addCommand(const std::string& name, Command command) {
 void ScriptDriver::setLifecycle(std::function<void()> background, std::function<void()> foreground) {
     m_background = std::move(background);
     m_foreground = std::move(foreground);
-}
-
-nlohmann::json ScriptDriver::dumpNode(const Node& node) {
-    nlohmann::json j;
-    node.describe(j);
-    nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : node.children())
-        children.push_back(dumpNode(*c));
-    j["children"] = std::move(children);
-    return j;
 }
 
 std::string ScriptDriver::touchAt(const std::string& name, bool down) {

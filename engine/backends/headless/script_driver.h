@@ -27,8 +27,6 @@
 
 namespace eng {
 
-class Node;
-
 class ScriptDriver {
 public:
     using Dump = std::function<nlohmann::json()>;
@@ -44,8 +42,6 @@ public:
     // Runs the script; false with error() set on a bad line.
     bool run(std::istream& script, std::ostream& out);
     const std::string& error() const { return m_error; }
-
-    static nlohmann::json dumpNode(const Node& node);
 
 private:
     std::string execute(const std::vector<std::string>& words, std::ostream& out);
