@@ -17,6 +17,7 @@
 #include "app/SceneFlow.h"
 #include "autoplay_run.h"
 #include "battle/NewGamePage.h"
+#include "battle/input_bindings.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
 #include "host/DesktopHost.h"
@@ -175,6 +176,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
+    so.controls = battleControlBindings();
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&replay] { replay.enterBackground(); };
     callbacks.onForeground = [&replay] { replay.enterForeground(); };
