@@ -254,4 +254,17 @@ TEST_F(SdlPlatformTest, ANameNoKeyOrButtonHasIsLogged) {
     EXPECT_FALSE(logged("'J'"));
 }
 
+TEST_F(SdlPlatformTest, TheAppHearsWhyNoWindowOpened) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    eng::Engine engine;
+    std::vector<std::string> reasons;
+    eng::SdlCallbacks callbacks;
+    callbacks.onCannotStart = [&reasons](const std::string& reason) { reasons.push_back(reason); };
+    eng::SdlRunOptions options;
+    options.mute = true;
+    EXPECT_EQ(eng::runSdlWindow(engine, options, callbacks), 1);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].rfind("cannot start SDL (", 0), 0u) << reasons[0];
+}
+
 } // namespace

@@ -365,11 +365,16 @@ bool initSdl() {
 } // namespace
 
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks) {
+    auto cannotStart = [&callbacks](const std::string& reason) {
+        if (callbacks.onCannotStart)
+            callbacks.onCannotStart(reason);
+        else
+            std::fprintf(stderr, "%s\n", reason.c_str());
+    };
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (!initSdl()) {
-        std::fprintf(stderr, "brawler: cannot start SDL (%s); without a display, run with --headless\n",
-                     SDL_GetError());
+        cannotStart(std::string("cannot start SDL (") + SDL_GetError() + ")");
         return 1;
     }
     for (const std::string& dir : {options.dataDir, options.userDir}) {
@@ -398,8 +403,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         }
     }
     if (!window || !renderer) {
-        std::fprintf(stderr, "brawler: cannot open a window (%s); without a display, run with --headless\n",
-                     SDL_GetError());
+        cannotStart(std::string("cannot open a window (") + SDL_GetError() + ")");
         if (window) SDL_DestroyWindow(window);
         if (ttf) TTF_Quit();
         IMG_Quit();

@@ -15,7 +15,7 @@ class Engine;
 struct SdlRunOptions {
     int width = 960; // window size in pixels at start
     int height = 640;
-    std::string title = "brawler";
+    std::string title; // of the window
     bool fullscreen = false;
     bool mute = false;   // no sound device is opened
     std::string userDir; // F12 screenshots go here; may hold gamecontrollerdb.txt
@@ -31,6 +31,9 @@ struct SdlRunOptions {
 struct SdlCallbacks {
     std::function<void()> onBackground; // window lost focus or was minimised
     std::function<void()> onForeground; // focus regained
+    // SDL or the window cannot start (no display, no video driver): the reason, such as
+    // "cannot open a window (...)". Without it the reason goes to standard error.
+    std::function<void(const std::string& reason)> onCannotStart;
 };
 
 // Keys and controller buttons work the controls the app binds (SdlRunOptions::controls)
@@ -39,8 +42,8 @@ struct SdlCallbacks {
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
 // every key also reaches the engine as a key event under its SDL name.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames
-// until the game ends or the window is closed. Returns the process exit code; 1 with
-// a message on standard error when SDL cannot start.
+// until the game ends or the window is closed. Returns the process exit code; 1 when SDL
+// cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
 
 } // namespace eng
