@@ -6,7 +6,7 @@
 
 #include <engine/engine.h>
 #include <engine/kv_store.h>
-#include <engine/script_driver.h>
+#include <script_driver.h>
 
 #include "battle/debug_boxes.h"
 #include "host/AdmobHelper.h"

@@ -10,13 +10,14 @@
 #include <engine/engine.h>
 #include <engine/file_system.h>
 #include <engine/log.h>
-#include <engine/script_driver.h>
 #include <engine/sqlite_store.h>
+#include <script_driver.h>
 
 #include "app/AppDelegate.h"
 #include "app/SceneFlow.h"
 #include "autoplay_run.h"
 #include "battle/NewGamePage.h"
+#include "battle/input_bindings.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
 #include "host/DesktopHost.h"
@@ -35,6 +36,10 @@
 #endif
 
 namespace {
+
+// The user folder under the XDG data folder, the profile in it and the window's title.
+constexpr const char* kAppName = "brawler";
+constexpr const char* kProfileFile = "profile.db";
 
 // What the map and the roster would have saved, then the battle scene itself.
 void startChosenPage(const Options& opt) {
@@ -172,12 +177,17 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.height = opt.height;
     so.fullscreen = opt.fullscreen;
     so.mute = opt.mute;
+    so.title = kAppName;
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
+    so.controls = battleControlBindings();
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&replay] { replay.enterBackground(); };
     callbacks.onForeground = [&replay] { replay.enterForeground(); };
+    callbacks.onCannotStart = [](const std::string& reason) {
+        std::fprintf(stderr, "brawler: %s; without a display, run with --headless\n", reason.c_str());
+    };
     int rc = eng::runSdlWindow(engine, so, callbacks);
     host.waitForAdverts();
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
@@ -216,9 +226,10 @@ int main(int argc, char** argv) {
 
     // Window runs keep their profile and log in the user folder; headless runs keep the
     // profile in memory and write no files unless told to.
-    const std::filesystem::path userDir = opt.userDir.empty()
-                                              ? std::filesystem::path(eng::defaultProfilePath()).parent_path()
-                                              : std::filesystem::path(opt.userDir);
+    const std::filesystem::path userDir =
+        opt.userDir.empty()
+            ? std::filesystem::path(eng::defaultStorePath(kAppName, kProfileFile)).parent_path()
+            : std::filesystem::path(opt.userDir);
     if (!opt.headless) {
         std::error_code ec;
         std::filesystem::create_directories(userDir, ec);
@@ -238,7 +249,7 @@ int main(int argc, char** argv) {
     } else if (!opt.headless && !replay.playing() && !opt.autoplay) {
         // A replay never touches the user's profile, and the attract mode plays on a profile
         // of its own in memory: it must not spend the player's coins.
-        engine.setStore(eng::SqliteStore::open((userDir / "profile.db").string()));
+        engine.setStore(eng::SqliteStore::open((userDir / kProfileFile).string()));
     }
 
     if (opt.headless) return runHeadless(opt, replay);

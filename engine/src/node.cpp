@@ -303,6 +303,16 @@ void Node::describe(nlohmann::json& out) const {
     out["size"] = {tidy(m_contentSize.width), tidy(m_contentSize.height)};
 }
 
+nlohmann::json Node::describeTree() const {
+    nlohmann::json j;
+    describe(j);
+    nlohmann::json children = nlohmann::json::array();
+    for (const auto& c : m_children)
+        children.push_back(c->describeTree());
+    j["children"] = std::move(children);
+    return j;
+}
+
 std::size_t Node::treeSize() const {
     std::size_t n = 1;
     for (const auto& c : m_children)

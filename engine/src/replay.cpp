@@ -13,8 +13,7 @@
 
 #include "engine/director.h"
 #include "engine/engine.h"
-#include "engine/script_driver.h"
-#include "words.h"
+#include "engine/words.h"
 
 namespace eng {
 
@@ -355,7 +354,7 @@ std::string engineStateText() {
     for (const StoredEntry& entry : e.store().entries())
         s += storeText(entry);
     Scene* scene = e.director().runningScene();
-    s += "scene " + (scene ? ScriptDriver::dumpNode(*scene).dump() : std::string("null")) + "\n";
+    s += "scene " + (scene ? scene->describeTree().dump() : std::string("null")) + "\n";
     return s;
 }
 

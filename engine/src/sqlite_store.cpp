@@ -500,7 +500,7 @@ std::vector<StoredEntry> SqliteStore::entries() {
     return out;
 }
 
-std::string defaultProfilePath() {
+std::string defaultStorePath(const std::string& folder, const std::string& file) {
     // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
@@ -510,7 +510,7 @@ std::string defaultProfilePath() {
     } else if (home && home[0] != '\0') {
         base = fs::path(home) / ".local" / "share";
     }
-    return (base / "brawler" / "profile.db").string();
+    return (base / folder / file).string();
 }
 
 } // namespace eng

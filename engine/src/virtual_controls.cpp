@@ -1,12 +1,12 @@
 #include "engine/virtual_controls.h"
 
+#include <cassert>
 #include <cmath>
 #include <utility>
-#include <vector>
 
-#include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/node.h"
+#include "engine/node_finder.h"
 #include "engine/touch.h"
 
 namespace eng {
@@ -17,114 +17,103 @@ constexpr int kStickTouchId = 900;
 constexpr int kFirstButtonTouchId = 901;
 constexpr float kAxisLean = 0.05f;
 
-void collectNamed(Node* node, const std::string& name, std::vector<Node*>& out) {
-    if (!node->visible()) return;
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i)
-        collectNamed(children[i].get(), name, out);
-    if (node->name() == name) out.push_back(node);
-    for (; i < children.size(); ++i)
-        collectNamed(children[i].get(), name, out);
-}
-
 Vec2 centreOf(const Node& n) {
     Size s = n.contentSize();
     return n.convertToWorldSpace({s.width / 2, s.height / 2});
 }
 
-bool isDirection(Control c) {
-    return c == Control::Up || c == Control::Down || c == Control::Left || c == Control::Right;
-}
-
 } // namespace
 
-Node* findVisibleNodeByName(const std::string& name) {
-    Scene* scene = Engine::current().director().runningScene();
-    if (!scene || name.empty()) return nullptr;
-    std::vector<Node*> found;
-    collectNamed(scene, name, found);
-    return found.empty() ? nullptr : found.back();
+VirtualControls::VirtualControls(ControlLayout layout) : m_layout(std::move(layout)) {
+    auto place = [this](ControlId id, Kind kind, std::size_t button) {
+        if (id < 0) return; // not laid out
+        assert(id <= kMaxControlId && "VirtualControls: a control id is out of range");
+        if (m_slots.size() <= static_cast<std::size_t>(id)) m_slots.resize(static_cast<std::size_t>(id) + 1);
+        Slot& s = m_slots[static_cast<std::size_t>(id)];
+        assert(s.kind == Kind::None && "VirtualControls: two controls share an id");
+        s.kind = kind;
+        s.button = button;
+    };
+    for (ControlId d : {m_layout.up, m_layout.down, m_layout.left, m_layout.right})
+        place(d, Kind::Direction, 0);
+    for (std::size_t i = 0; i < m_layout.buttons.size(); ++i)
+        place(m_layout.buttons[i].id, Kind::Button, i);
 }
 
-VirtualControls::VirtualControls() {
-    setTarget(Control::Up, "rockerThumb");
-    setTarget(Control::Down, "rockerThumb");
-    setTarget(Control::Left, "rockerThumb");
-    setTarget(Control::Right, "rockerThumb");
-    setTarget(Control::Attack, "btn_new_atk_normor");
-    setTarget(Control::Skill1, "btn_new_skill_qigong");
-    setTarget(Control::Skill2, "btn_new_atk_skill_2");
-    setTarget(Control::Skill3, "btn_new_atk_skill_3");
-    setTarget(Control::Skill4, "btn_new_atk_skill_1");
-    setTarget(Control::Guard, "btn_defence");
-    setTarget(Control::Charge, "btn_enegy");
-    setTarget(Control::Pause, "btn_new_pause");
+VirtualControls::Slot* VirtualControls::slot(ControlId control) {
+    if (control < 0 || static_cast<std::size_t>(control) >= m_slots.size()) return nullptr;
+    Slot& s = m_slots[static_cast<std::size_t>(control)];
+    return s.kind == Kind::None ? nullptr : &s;
 }
 
-void VirtualControls::setTarget(Control control, std::string nodeName) {
-    m_slots[index(control)].target = std::move(nodeName);
+const VirtualControls::Slot* VirtualControls::slot(ControlId control) const {
+    return const_cast<VirtualControls*>(this)->slot(control);
 }
 
-void VirtualControls::press(Control control) {
-    Slot& s = m_slots[index(control)];
-    if (s.held) return; // key repeat
-    s.held = true;
-    if (isDirection(control)) {
+bool VirtualControls::isHeld(ControlId control) const {
+    const Slot* s = slot(control);
+    return s && s->held;
+}
+
+void VirtualControls::press(ControlId control) {
+    Slot* s = slot(control);
+    if (!s || s->held) return; // not laid out, or key repeat
+    s->held = true;
+    if (s->kind == Kind::Direction) {
         updateJoystick();
         return;
     }
-    Node* n = findVisibleNodeByName(s.target);
+    const ButtonControl& b = m_layout.buttons[s->button];
+    Node* n = findVisibleByName(b.node);
     if (!n) return;
-    s.at = centreOf(*n);
-    s.down = true;
+    s->at = centreOf(*n);
+    s->down = true;
     EventDispatcher& events = Engine::current().events();
-    const int id = kFirstButtonTouchId + static_cast<int>(index(control));
-    events.queueTouch(TouchPhase::Began, id, s.at);
-    // The pause button acts on release: a key press is a whole tap.
-    if (control == Control::Pause) {
-        events.queueTouch(TouchPhase::Ended, id, s.at);
-        s.down = false;
+    const int id = kFirstButtonTouchId + control;
+    events.queueTouch(TouchPhase::Began, id, s->at);
+    if (b.tap) {
+        events.queueTouch(TouchPhase::Ended, id, s->at);
+        s->down = false;
     }
 }
 
-void VirtualControls::release(Control control) {
-    Slot& s = m_slots[index(control)];
-    if (!s.held) return;
-    s.held = false;
-    if (isDirection(control)) {
+void VirtualControls::release(ControlId control) {
+    Slot* s = slot(control);
+    if (!s || !s->held) return;
+    s->held = false;
+    if (s->kind == Kind::Direction) {
         updateJoystick();
         return;
     }
-    if (!s.down) return;
-    s.down = false;
-    Engine::current().events().queueTouch(TouchPhase::Ended,
-                                          kFirstButtonTouchId + static_cast<int>(index(control)), s.at);
+    if (!s->down) return;
+    s->down = false;
+    Engine::current().events().queueTouch(TouchPhase::Ended, kFirstButtonTouchId + control, s->at);
 }
 
 void VirtualControls::setDirections(bool up, bool down, bool left, bool right) {
-    const std::pair<Control, bool> wanted[] = {
-        {Control::Up, up}, {Control::Down, down}, {Control::Left, left}, {Control::Right, right}};
+    const std::pair<ControlId, bool> wanted[] = {
+        {m_layout.up, up}, {m_layout.down, down}, {m_layout.left, left}, {m_layout.right, right}};
     bool changed = false;
     for (const auto& [control, held] : wanted) {
-        Slot& s = m_slots[index(control)];
-        changed = changed || s.held != held;
-        s.held = held;
+        Slot* s = slot(control);
+        if (!s) continue;
+        changed = changed || s->held != held;
+        s->held = held;
     }
     if (changed) updateJoystick();
 }
 
 void VirtualControls::releaseAll() {
     for (std::size_t i = 0; i < m_slots.size(); ++i)
-        release(static_cast<Control>(i));
+        release(static_cast<ControlId>(i));
 }
 
 void VirtualControls::updateJoystick() {
     float dx = 0, dy = 0;
-    if (m_slots[index(Control::Right)].held) dx += 1;
-    if (m_slots[index(Control::Left)].held) dx -= 1;
-    if (m_slots[index(Control::Up)].held) dy += 1;
-    if (m_slots[index(Control::Down)].held) dy -= 1;
+    if (isHeld(m_layout.right)) dx += 1;
+    if (isHeld(m_layout.left)) dx -= 1;
+    if (isHeld(m_layout.up)) dy += 1;
+    if (isHeld(m_layout.down)) dy -= 1;
     EventDispatcher& events = Engine::current().events();
     if (dx == 0 && dy == 0) {
         if (m_stickDown) events.queueTouch(TouchPhase::Ended, kStickTouchId, m_stickCentre);
@@ -132,7 +121,7 @@ void VirtualControls::updateJoystick() {
         return;
     }
     if (!m_stickDown) {
-        Node* knob = findVisibleNodeByName(m_slots[index(Control::Right)].target);
+        Node* knob = findVisibleByName(m_layout.joystick);
         if (!knob) return;
         // The transform leaves float noise in the centre (143.99998 for 144): snap it, or a
         // straight drag would lean by that noise.

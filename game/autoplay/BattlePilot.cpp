@@ -20,7 +20,7 @@
 
 namespace {
 
-using eng::Control;
+using Control = BattleControl;
 
 // What the pilot reads off the screen of one enemy.
 struct Foe {
@@ -71,14 +71,14 @@ void BattlePilot::releaseAll() {
     m_dodgeFrames = 0;
 }
 
-void BattlePilot::tap(Control control) {
+void BattlePilot::tap(eng::ControlId control) {
     auto i = static_cast<std::size_t>(control);
     if (m_tapped[i]) return; // still lifting the finger of the last tap
     m_controls.press(control);
     m_tapped[i] = true;
 }
 
-void BattlePilot::hold(Control control, bool down) {
+void BattlePilot::hold(eng::ControlId control, bool down) {
     if (down)
         m_controls.press(control);
     else
@@ -101,7 +101,7 @@ void BattlePilot::think() {
     // Fingers that tapped last frame come up first.
     for (std::size_t i = 0; i < std::size(m_tapped); ++i)
         if (m_tapped[i]) {
-            m_controls.release(static_cast<Control>(i));
+            m_controls.release(static_cast<eng::ControlId>(i));
             m_tapped[i] = false;
         }
 

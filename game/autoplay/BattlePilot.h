@@ -7,6 +7,8 @@
 
 #include <engine/virtual_controls.h>
 
+#include "battle/input_bindings.h"
+
 class NewGamePage;
 
 class BattlePilot {
@@ -28,13 +30,13 @@ public:
 
 private:
     void steer(float dx, float dy);
-    void tap(eng::Control control);
-    void hold(eng::Control control, bool down);
+    void tap(eng::ControlId control);
+    void hold(eng::ControlId control, bool down);
 
-    eng::VirtualControls m_controls;
+    eng::VirtualControls m_controls{battleControlLayout()};
     Intent m_intent = Intent::Idle;
     // A button tapped last frame is released this frame, so the next tap is a new touch.
-    bool m_tapped[static_cast<int>(eng::Control::Count)] = {};
+    bool m_tapped[BattleControl::Count] = {};
     int m_guardFrames = 0; // keeps the guard up a little past the strike
     int m_dodgeFrames = 0; // staying out of reach of a bomb on its way
     int m_zig = 0;         // alternates the sideways lean of a straight up or down walk

@@ -6,7 +6,7 @@
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/node.h>
-#include <engine/script_driver.h>
+#include <engine/node_finder.h>
 #include <engine/touch.h>
 
 #include "app/SceneFlow.h"
@@ -74,8 +74,8 @@ void CampaignPilot::measure() {
 
 bool CampaignPilot::tap(const std::string& name, int settleFrames, const std::string& within) {
     eng::Node* root = eng::director().runningScene();
-    if (!within.empty() && root) root = eng::ScriptDriver::findByName(root, within);
-    eng::Node* node = root ? eng::ScriptDriver::findByName(root, name) : nullptr;
+    if (!within.empty()) root = eng::findVisibleByLook(root, within);
+    eng::Node* node = eng::findVisibleByLook(root, name);
     if (!node) return false;
     const eng::Size s = node->contentSize();
     const eng::Vec2 at = node->convertToWorldSpace({s.width / 2, s.height / 2});

@@ -5,6 +5,8 @@
 
 #include <engine/actions.h>
 
+#include "battle/input_bindings.h"
+
 namespace {
 
 constexpr float kReturnSeconds = 0.08f;
@@ -45,7 +47,7 @@ void HRocker::rockerInit(const std::string& thumbFile, const std::string& bgFile
     thumb->setPosition(position);
     thumb->setVisible(false);
     // The keyboard's direction keys drag a virtual finger from the node of this name.
-    thumb->setName("rockerThumb");
+    thumb->setName(battle_names::rockerThumb);
     rockerThumb = thumb.get();
     addChild(thumb, 1, kThumbTag);
 

@@ -34,6 +34,7 @@ std::shared_ptr<eng::Sprite> makePanel(NewGamePage& page, const char* picture) {
 eng::Button* addPanelButton(NewGamePage& page, eng::Sprite& panel, const char* title, eng::Vec2 at,
                             Handler handler) {
     auto b = eng::Button::create("btn_mission_bg.png");
+    b->setTitleFontName("font/Impact.ttf");
     b->setTitleFontSize(32);
     b->setTitleText(title);
     b->setPosition(at);

@@ -13,6 +13,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
 #include "battle/debug_boxes.h"
+#include "battle/input_bindings.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
 #include "host/AdmobHelper.h"
@@ -168,7 +169,7 @@ void NewGamePage::buildHud() {
     const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
 
     auto pause = eng::Button::create("pasuebtn.png");
-    pause->setName("btn_new_pause");
+    pause->setName(battle_names::btn_new_pause);
     pause->setPosition(0.5f * W, 0.95f * H);
     pause->setTouchHandler(
         [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnGameNewPasueCallback(s, p, b); },
@@ -296,18 +297,20 @@ void NewGamePage::createActionButtons() {
         eng::NodeRef<eng::Button>* global;
     };
     const ButtonRow rows[] = {
-        {"btn_new_atk_normor", "atk_btn.png", 0.92f, 0.16f, &NewGamePage::btnSNormalCallback,
+        {battle_names::btn_new_atk_normor, "atk_btn.png", 0.92f, 0.16f, &NewGamePage::btnSNormalCallback,
          &bs.btn_new_atk_normor},
-        {"btn_new_skill_qigong", "btn_skill_6.png", 0.95f, 0.5f, &NewGamePage::btnRoleSkill_1_Callback,
-         &bs.btn_new_skill_qigong},
-        {"btn_new_atk_skill_2", "btn_skill_2.png", 0.77f, 0.25f, &NewGamePage::btnRoleSkill_2_Callback,
-         &bs.btn_new_atk_skill_2},
-        {"btn_new_atk_skill_3", "btn_skill_5.png", 0.85f, 0.39f, &NewGamePage::btnRoleSkill_3_Callback,
-         &bs.btn_new_atk_skill_3},
-        {"btn_defence", "btn_skill_3.png", 0.8f, 0.58f, &NewGamePage::btnDefenceCallback, &bs.btn_defence},
-        {"btn_enegy", "btn_skill_4.png", 0.62f, 0.08f, &NewGamePage::btnChongNengCallback, &bs.btn_enegy},
-        {"btn_new_atk_skill_1", "btn_skill_1.png", 0.72f, 0.08f, &NewGamePage::btnRoleSkill_6_Callback,
-         &bs.btn_new_atk_skill_1},
+        {battle_names::btn_new_skill_qigong, "btn_skill_6.png", 0.95f, 0.5f,
+         &NewGamePage::btnRoleSkill_1_Callback, &bs.btn_new_skill_qigong},
+        {battle_names::btn_new_atk_skill_2, "btn_skill_2.png", 0.77f, 0.25f,
+         &NewGamePage::btnRoleSkill_2_Callback, &bs.btn_new_atk_skill_2},
+        {battle_names::btn_new_atk_skill_3, "btn_skill_5.png", 0.85f, 0.39f,
+         &NewGamePage::btnRoleSkill_3_Callback, &bs.btn_new_atk_skill_3},
+        {battle_names::btn_defence, "btn_skill_3.png", 0.8f, 0.58f, &NewGamePage::btnDefenceCallback,
+         &bs.btn_defence},
+        {battle_names::btn_enegy, "btn_skill_4.png", 0.62f, 0.08f, &NewGamePage::btnChongNengCallback,
+         &bs.btn_enegy},
+        {battle_names::btn_new_atk_skill_1, "btn_skill_1.png", 0.72f, 0.08f,
+         &NewGamePage::btnRoleSkill_6_Callback, &bs.btn_new_atk_skill_1},
     };
     for (const ButtonRow& r : rows) {
         auto b = eng::Button::create(r.picture);

@@ -240,6 +240,7 @@ void RoleChoosePage::initRoleChoosePage() {
     right_bg->setPosition(0.8f * W, 0.56f * H);
     const eng::Size rb = right_bg->contentSize();
     btn_upgrade = add(right_bg, eng::Button::create("btn_bg.png"));
+    btn_upgrade->setTitleFontName(kFont);
     btn_upgrade->setTitleFontSize(32);
     btn_upgrade->setTitleText("UPGRADE");
     btn_upgrade->setPosition(0.5f * rb.width, 0.2f * rb.height);

@@ -188,6 +188,7 @@ void RoleChoosePage::btnUpgradeCallback(eng::Node*, eng::TouchPhase touchPhase, 
     // By the top strip's width, not the detail strip's; the pack sizes the two strips for it.
     detailIcon->setPosition(0.1f * t.width, 0.38f * d.height);
     btn_confirmUpgrade = add(bottomBannerBg, eng::Button::create("btn_bg.png"));
+    btn_confirmUpgrade->setTitleFontName(kFont);
     btn_confirmUpgrade->setTitleText("UPGRADE");
     btn_confirmUpgrade->setTitleFontSize(26);
     btn_confirmUpgrade->setPosition(0.6f * t.width, 0.5f * d.height);

@@ -54,6 +54,7 @@ bool HeroViewerPage::init() {
     };
     for (const Row& r : rows) {
         auto b = eng::Button::create("viewer_btn.png");
+        b->setTitleFontName("font/Impact.ttf");
         b->setTitleFontSize(22);
         b->setTitleText(r.title);
         b->setPosition(r.x * vs.width, 0.08f * vs.height);

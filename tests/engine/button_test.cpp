@@ -5,6 +5,7 @@
 #include <engine/engine.h>
 #include <engine/file_system.h>
 #include <engine/image_info.h>
+#include <engine/label.h>
 #include <engine/touch.h>
 
 #include <unistd.h>
@@ -127,6 +128,38 @@ TEST_F(ButtonTest, FrontMostButtonSwallowsTheTouch) {
 
     touch(eng::TouchPhase::Began, 20, 20, 2); // on no button: the all-touches listener gets it
     EXPECT_EQ(allTouches, 1);
+}
+
+// The engine has no font of its own to fall back on: the title is in the font the game names,
+// whether it names it before the title or after.
+TEST_F(ButtonTest, TitleIsInTheFontTheGameNames) {
+    struct Case {
+        const char* what;
+        bool fontFirst;
+    };
+    for (const Case c : {Case{"font, then title", true}, Case{"title, then font", false}}) {
+        SCOPED_TRACE(c.what);
+        auto b = eng::Button::create("b.png");
+        b->setTitleFontSize(30);
+        b->setTitleColor({10, 20, 30});
+        if (c.fontFirst) b->setTitleFontName("font/Title.ttf");
+        b->setTitleText("GO");
+        if (!c.fontFirst) b->setTitleFontName("font/Title.ttf");
+        ASSERT_NE(b->titleLabel(), nullptr);
+        EXPECT_EQ(b->titleLabel()->fontFile(), "font/Title.ttf");
+        EXPECT_EQ(b->titleLabel()->string(), "GO");
+        EXPECT_EQ(b->titleLabel()->fontSize(), 30);
+        EXPECT_EQ(b->titleLabel()->color(), (eng::Node::Color{10, 20, 30}));
+        EXPECT_EQ(b->childCount(), 1u);
+    }
+}
+
+TEST_F(ButtonTest, ATitleWithoutAFontIsReportedMissing) {
+    auto b = eng::Button::create("b.png");
+    b->setTitleText("GO");
+    ASSERT_NE(b->titleLabel(), nullptr);
+    EXPECT_EQ(b->titleLabel()->fontFile(), "");
+    EXPECT_EQ(engine.files().missing(), std::vector<std::string>{"font:"});
 }
 
 } // namespace

@@ -530,7 +530,7 @@ TEST_F(SqliteStoreTest, OpenCreatesMissingDirectoriesAndMemoryPathCreatesNoFile)
         EXPECT_EQ(item.path().filename(), "a");
 }
 
-TEST(DefaultProfilePath, FollowsXdgDataHomeThenHome) {
+TEST(DefaultStorePath, FollowsXdgDataHomeThenHome) {
     struct Case {
         const char* xdg;
         const char* home;
@@ -559,7 +559,7 @@ TEST(DefaultProfilePath, FollowsXdgDataHomeThenHome) {
     for (const Case& c : cases) {
         set("XDG_DATA_HOME", c.xdg);
         set("HOME", c.home);
-        EXPECT_EQ(eng::defaultProfilePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(eng::defaultStorePath("brawler", "profile.db"), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
     set("XDG_DATA_HOME", savedXdg ? savedXdg->c_str() : nullptr);
     set("HOME", savedHome ? savedHome->c_str() : nullptr);

@@ -11,6 +11,21 @@
 
 namespace {
 
+// The controls of a small game of the tests' own: a joystick and two buttons, numbered with
+// gaps so that nothing can lean on the ids being dense or on the directions coming first.
+enum : eng::ControlId { Attack = 0, Up = 3, Down = 4, Left = 5, Right = 6, Pause = 12, Unused = 20 };
+
+eng::ControlLayout layout() {
+    eng::ControlLayout l;
+    l.joystick = "knob";
+    l.up = Up;
+    l.down = Down;
+    l.left = Left;
+    l.right = Right;
+    l.buttons = {{Attack, "attack"}, {Pause, "pause", true}};
+    return l;
+}
+
 // A scene with a named 0 x 0 button (the engine's missing-picture placeholder still
 // takes touches at its point) and an all-touches listener standing in for a joystick.
 class VirtualControlsTest : public ::testing::Test {
@@ -19,13 +34,13 @@ protected:
         scene = std::make_shared<eng::Scene>();
         engine.director().runWithScene(scene);
         attack = eng::Button::create("none.png");
-        attack->setName("btn_new_atk_normor");
+        attack->setName("attack");
         attack->setPosition(800, 100);
         attack->setTouchHandler(
             [this](eng::Node*, eng::TouchPhase p, eng::Node*) { phases.push_back(static_cast<int>(p)); });
         scene->addChild(attack);
         knob = std::make_shared<eng::Node>();
-        knob->setName("rockerThumb");
+        knob->setName("knob");
         knob->setPosition(150, 160);
         scene->addChild(knob);
         auto l = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
@@ -59,27 +74,27 @@ TEST_F(VirtualControlsTest, AKeyPressesLikeAFinger) {
     std::vector<int> finger = phases;
     phases.clear();
 
-    eng::VirtualControls controls;
-    controls.press(eng::Control::Attack);
-    controls.press(eng::Control::Attack); // key repeat adds nothing
+    eng::VirtualControls controls(layout());
+    controls.press(Attack);
+    controls.press(Attack); // key repeat adds nothing
     engine.stepFrame();
     EXPECT_EQ(phases, std::vector<int>{0});
-    controls.release(eng::Control::Attack);
+    controls.release(Attack);
     engine.stepFrame();
     EXPECT_EQ(phases, finger);
     EXPECT_TRUE(stick.empty()); // the button swallowed its touches
 }
 
 TEST_F(VirtualControlsTest, DirectionsDragOneFingerOnTheKnob) {
-    eng::VirtualControls controls;
+    eng::VirtualControls controls(layout());
     controls.setJoystickReach(100);
-    controls.press(eng::Control::Right);
-    controls.press(eng::Control::Up);
-    controls.release(eng::Control::Right);
-    controls.release(eng::Control::Up);
+    controls.press(Right);
+    controls.press(Up);
+    controls.release(Right);
+    controls.release(Up);
     engine.stepFrame();
-    controls.press(eng::Control::Left);
-    controls.release(eng::Control::Left);
+    controls.press(Left);
+    controls.release(Left);
     engine.stepFrame();
     EXPECT_EQ(stick,
               (std::vector<std::string>{"began 150,160", "moved 250,160", "moved 220,230", "moved 150,260",
@@ -87,7 +102,7 @@ TEST_F(VirtualControlsTest, DirectionsDragOneFingerOnTheKnob) {
 }
 
 TEST_F(VirtualControlsTest, SettingAllDirectionsAtOnceIsOneMove) {
-    eng::VirtualControls controls;
+    eng::VirtualControls controls(layout());
     controls.setJoystickReach(100);
     controls.setDirections(true, false, false, true); // up and right
     controls.setDirections(false, false, false, false);
@@ -97,15 +112,15 @@ TEST_F(VirtualControlsTest, SettingAllDirectionsAtOnceIsOneMove) {
 }
 
 TEST_F(VirtualControlsTest, ControlsWithoutTheirNodeDoNothing) {
-    eng::VirtualControls controls;
-    controls.press(eng::Control::Pause); // no pause button on this page
-    controls.release(eng::Control::Pause);
+    eng::VirtualControls controls(layout());
+    controls.press(Pause); // no pause button on this page
+    controls.release(Pause);
     attack->setVisible(false);
-    controls.press(eng::Control::Attack);
-    controls.release(eng::Control::Attack);
+    controls.press(Attack);
+    controls.release(Attack);
     knob->removeFromParent();
-    controls.press(eng::Control::Left);
-    controls.release(eng::Control::Left);
+    controls.press(Left);
+    controls.release(Left);
     engine.runFrames(2);
     EXPECT_TRUE(phases.empty());
     EXPECT_TRUE(stick.empty());
@@ -113,16 +128,53 @@ TEST_F(VirtualControlsTest, ControlsWithoutTheirNodeDoNothing) {
 }
 
 TEST_F(VirtualControlsTest, PauseIsAWholeTapAndReleaseAllLetsGo) {
-    attack->setName("btn_new_pause");
-    eng::VirtualControls controls;
-    controls.press(eng::Control::Pause);
+    attack->setName("pause");
+    eng::VirtualControls controls(layout());
+    controls.press(Pause);
     engine.stepFrame();
     EXPECT_EQ(phases, (std::vector<int>{0, 2}));
-    controls.press(eng::Control::Down);
+    controls.press(Down);
     controls.releaseAll();
     engine.stepFrame();
     EXPECT_EQ(stick.back(), "ended 150,160");
     EXPECT_EQ(engine.events().activeTouches(), 0u);
+}
+
+TEST_F(VirtualControlsTest, FingersTakeTheReservedTouchIds) {
+    std::vector<int> ids;
+    engine.events().setInputObserver({[&ids](eng::TouchPhase, int id, eng::Vec2) { ids.push_back(id); }, {}});
+    eng::VirtualControls controls(layout());
+    controls.press(Right);
+    controls.press(Attack);
+    controls.release(Attack);
+    controls.release(Right);
+    attack->setName("pause");
+    controls.press(Pause);
+    engine.stepFrame();
+    // The joystick's finger, then 901 + the control's id for a button's.
+    EXPECT_EQ(ids, (std::vector<int>{900, 900, 901, 901, 900, 913, 913}));
+}
+
+TEST_F(VirtualControlsTest, IdsTheLayoutDoesNotNameDoNothing) {
+    int touches = 0;
+    engine.events().setInputObserver({[&touches](eng::TouchPhase, int, eng::Vec2) { ++touches; }, {}});
+    eng::VirtualControls controls(layout());
+    const eng::ControlId strays[] = {Unused, 1, -1, eng::kMaxControlId, 500};
+    for (eng::ControlId id : strays) {
+        controls.press(id);
+        EXPECT_FALSE(controls.isHeld(id)) << id;
+        controls.release(id);
+    }
+    controls.releaseAll();
+    engine.stepFrame();
+    EXPECT_EQ(touches, 0);
+    EXPECT_TRUE(phases.empty());
+
+    eng::VirtualControls none; // no layout: every key is free
+    none.press(Attack);
+    none.setDirections(true, false, false, true);
+    engine.stepFrame();
+    EXPECT_EQ(touches, 0);
 }
 
 } // namespace

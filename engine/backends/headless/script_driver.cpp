@@ -1,4 +1,4 @@
-#include "engine/script_driver.h"
+#include "script_driver.h"
 
 #include <charconv>
 #include <istream>
@@ -8,16 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio.h"
-#include "engine/button.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
-#include "engine/label.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/node_finder.h"
 #include "engine/touch.h"
 
-#include "../src/words.h"
+#include "engine/words.h"
 
 namespace eng {
 
@@ -41,20 +40,6 @@ std::string joinFrom(const std::vector<std::string>& words, std::size_t from) {
         s += words[i];
     }
     return s;
-}
-
-void collectMatches(Node* node, const std::string& name, std::vector<Node*>& out) {
-    if (!node->visible()) return;
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i)
-        collectMatches(children[i].get(), name, out);
-    bool match = node->lookName() == name;
-    if (auto* b = dynamic_cast<Button*>(node))
-        match = match || (!b->titleText().empty() && b->titleText() == name);
-    if (match) out.push_back(node);
-    for (; i < children.size(); ++i)
-        collectMatches(children[i].get(), name, out);
 }
 
 nlohmann::json audioDump() {
@@ -90,7 +75,7 @@ nlohmann::json audioDump() {
 ScriptDriver::ScriptDriver() {
     addDump("scene", [] {
         Scene* s = Engine::current().director().runningScene();
-        nlohmann::json j = s ? dumpNode(*s) : nlohmann::json(nullptr);
+        nlohmann::json j = s ? s->describeTree() : nlohmann::json(nullptr);
         return j;
     });
     addDump("audio", [] { return audioDump(); });
@@ -115,35 +100,10 @@ void ScriptDriver::setLifecycle(std::function<void()> background, std::function<
     m_foreground = std::move(foreground);
 }
 
-nlohmann::json ScriptDriver::dumpNode(const Node& node) {
-    nlohmann::json j;
-    node.describe(j);
-    nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : node.children())
-        children.push_back(dumpNode(*c));
-    j["children"] = std::move(children);
-    return j;
-}
-
-Node* ScriptDriver::findByName(Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    std::vector<Node*> matches;
-    collectMatches(root, name, matches);
-    Node* best = nullptr;
-    for (Node* n : matches) { // later in drawing order is further in front
-        auto* b = dynamic_cast<Button*>(n);
-        bool enabledButton = b && b->isEnabled();
-        auto* bb = dynamic_cast<Button*>(best);
-        bool bestEnabledButton = bb && bb->isEnabled();
-        if (!best || enabledButton || !bestEnabledButton) best = n;
-    }
-    return best;
-}
-
 std::string ScriptDriver::touchAt(const std::string& name, bool down) {
     Engine& e = Engine::current();
     if (down) {
-        Node* n = findByName(e.director().runningScene(), name);
+        Node* n = findVisibleByLook(name);
         if (!n) return "no visible node named '" + name + "'";
         Size s = n->contentSize();
         Vec2 at = n->convertToWorldSpace({s.width / 2, s.height / 2});

@@ -27,47 +27,54 @@ constexpr int kMaxStepsPerLoop = 4;
 constexpr int kFingerIdBase = 1000;
 constexpr Sint16 kStickDeadZone = 12000;
 
-bool keyControl(SDL_Keycode key, Control& out) {
-    static const std::map<SDL_Keycode, Control> keys = {
-        {SDLK_UP, Control::Up},        {SDLK_w, Control::Up},      {SDLK_DOWN, Control::Down},
-        {SDLK_s, Control::Down},       {SDLK_LEFT, Control::Left}, {SDLK_a, Control::Left},
-        {SDLK_RIGHT, Control::Right},  {SDLK_d, Control::Right},   {SDLK_j, Control::Attack},
-        {SDLK_u, Control::Skill1},     {SDLK_i, Control::Skill2},  {SDLK_o, Control::Skill3},
-        {SDLK_p, Control::Skill4},     {SDLK_k, Control::Guard},   {SDLK_l, Control::Charge},
-        {SDLK_ESCAPE, Control::Pause},
-    };
-    auto it = keys.find(key);
-    if (it == keys.end()) return false;
-    out = it->second;
-    return true;
-}
+// The bindings in SDL's terms. Keys are matched by the name key events carry, so a binding
+// and a key event can never disagree on a key's name.
+struct InputMap {
+    std::map<std::string, ControlId> keys;
+    std::map<Uint8, ControlId> padButtons;
+    std::map<Uint8, ControlId> padTriggers;
 
-bool buttonControl(Uint8 button, Control& out) {
-    static const std::map<Uint8, Control> buttons = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, Control::Up},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Control::Down},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Control::Left},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Control::Right},
-        {SDL_CONTROLLER_BUTTON_A, Control::Attack},
-        {SDL_CONTROLLER_BUTTON_X, Control::Skill1},
-        {SDL_CONTROLLER_BUTTON_Y, Control::Skill2},
-        {SDL_CONTROLLER_BUTTON_B, Control::Skill3},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Control::Skill4},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Control::Guard},
-        {SDL_CONTROLLER_BUTTON_START, Control::Pause},
-    };
-    auto it = buttons.find(button);
-    if (it == buttons.end()) return false;
-    out = it->second;
-    return true;
-}
+    explicit InputMap(const ControlBindings& bindings) {
+        for (const InputBinding& b : bindings.keys) {
+            // A name SDL does not give a key would never match: say so rather than lose the key.
+            if (SDL_GetKeyName(SDL_GetKeyFromName(b.input.c_str())) != b.input)
+                logLine("sdl", "no key is named '%s'; its control has no key", b.input.c_str());
+            else
+                keys[b.input] = b.control;
+        }
+        addPad(bindings.padButtons, SDL_GameControllerGetButtonFromString, SDL_CONTROLLER_BUTTON_INVALID,
+               "button", padButtons);
+        addPad(bindings.padTriggers, SDL_GameControllerGetAxisFromString, SDL_CONTROLLER_AXIS_INVALID, "axis",
+               padTriggers);
+    }
+
+    template <class Code>
+    static void addPad(const std::vector<InputBinding>& bindings, Code (*fromName)(const char*), Code invalid,
+                       const char* what, std::map<Uint8, ControlId>& out) {
+        for (const InputBinding& b : bindings) {
+            const Code code = fromName(b.input.c_str());
+            if (code == invalid)
+                logLine("sdl", "no controller %s is named '%s'", what, b.input.c_str());
+            else
+                out[static_cast<Uint8>(code)] = b.control;
+        }
+    }
+
+    template <class Key>
+    static bool find(const std::map<Key, ControlId>& map, const Key& key, ControlId& out) {
+        auto it = map.find(key);
+        if (it == map.end()) return false;
+        out = it->second;
+        return true;
+    }
+};
 
 class WindowRun {
 public:
     WindowRun(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks, SDL_Window* window,
               SDL_Renderer* renderer)
-        : m_engine(engine), m_options(options), m_callbacks(callbacks), m_window(window),
-          m_renderer(renderer) {}
+        : m_engine(engine), m_options(options), m_callbacks(callbacks), m_controls(options.controls.layout),
+          m_input(options.controls), m_window(window), m_renderer(renderer) {}
 
     ~WindowRun() {
         for (auto& [id, pad] : m_pads)
@@ -164,15 +171,17 @@ private:
             if (!e.key.repeat && (key == SDLK_F11 || altEnter)) toggleFullscreen();
             if (!e.key.repeat && key == SDLK_F12) screenshot();
             if (!m_options.deviceInput) break;
-            Control c;
-            if (!e.key.repeat && !altEnter && keyControl(key, c)) m_controls.press(c);
-            if (!e.key.repeat) m_engine.events().queueKey(SDL_GetKeyName(key), true);
+            const std::string name = SDL_GetKeyName(key);
+            ControlId c = -1;
+            if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c)) m_controls.press(c);
+            if (!e.key.repeat) m_engine.events().queueKey(name, true);
             break;
         }
         case SDL_KEYUP: {
-            Control c;
-            if (keyControl(e.key.keysym.sym, c)) m_controls.release(c);
-            m_engine.events().queueKey(SDL_GetKeyName(e.key.keysym.sym), false);
+            const std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            ControlId c = -1;
+            if (InputMap::find(m_input.keys, name, c)) m_controls.release(c);
+            m_engine.events().queueKey(name, false);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -190,8 +199,8 @@ private:
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            Control c;
-            if (buttonControl(e.cbutton.button, c)) {
+            ControlId c = -1;
+            if (InputMap::find(m_input.padButtons, e.cbutton.button, c)) {
                 if (e.type == SDL_CONTROLLERBUTTONDOWN)
                     m_controls.press(c);
                 else
@@ -208,25 +217,25 @@ private:
     }
 
     void handleAxis(Uint8 axis, Sint16 value) {
-        auto hold = [this](Control c, bool on) {
+        auto hold = [this](ControlId c, bool on) {
             if (on)
                 m_controls.press(c);
             else
                 m_controls.release(c);
         };
+        const ControlLayout& layout = m_controls.layout();
+        ControlId trigger = -1;
         switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            hold(Control::Left, value < -kStickDeadZone);
-            hold(Control::Right, value > kStickDeadZone);
+            hold(layout.left, value < -kStickDeadZone);
+            hold(layout.right, value > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_LEFTY: // down is positive
-            hold(Control::Up, value < -kStickDeadZone);
-            hold(Control::Down, value > kStickDeadZone);
-            break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            hold(Control::Charge, value > kStickDeadZone);
+            hold(layout.up, value < -kStickDeadZone);
+            hold(layout.down, value > kStickDeadZone);
             break;
         default:
+            if (InputMap::find(m_input.padTriggers, axis, trigger)) hold(trigger, value > kStickDeadZone);
             break;
         }
     }
@@ -332,6 +341,7 @@ private:
     const SdlRunOptions& m_options;
     const SdlCallbacks& m_callbacks;
     VirtualControls m_controls;
+    InputMap m_input;
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
@@ -355,11 +365,16 @@ bool initSdl() {
 } // namespace
 
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks) {
+    auto cannotStart = [&callbacks](const std::string& reason) {
+        if (callbacks.onCannotStart)
+            callbacks.onCannotStart(reason);
+        else
+            std::fprintf(stderr, "%s\n", reason.c_str());
+    };
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (!initSdl()) {
-        std::fprintf(stderr, "brawler: cannot start SDL (%s); without a display, run with --headless\n",
-                     SDL_GetError());
+        cannotStart(std::string("cannot start SDL (") + SDL_GetError() + ")");
         return 1;
     }
     for (const std::string& dir : {options.dataDir, options.userDir}) {
@@ -388,8 +403,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         }
     }
     if (!window || !renderer) {
-        std::fprintf(stderr, "brawler: cannot open a window (%s); without a display, run with --headless\n",
-                     SDL_GetError());
+        cannotStart(std::string("cannot open a window (") + SDL_GetError() + ")");
         if (window) SDL_DestroyWindow(window);
         if (ttf) TTF_Quit();
         IMG_Quit();

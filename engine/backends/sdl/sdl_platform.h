@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/virtual_controls.h"
+
 namespace eng {
 
 class Engine;
@@ -13,7 +15,7 @@ class Engine;
 struct SdlRunOptions {
     int width = 960; // window size in pixels at start
     int height = 640;
-    std::string title = "brawler";
+    std::string title; // of the window
     bool fullscreen = false;
     bool mute = false;   // no sound device is opened
     std::string userDir; // F12 screenshots go here; may hold gamecontrollerdb.txt
@@ -22,22 +24,26 @@ struct SdlRunOptions {
     // controllers, focus and window sizes then stay away from the engine (F11, F12 and
     // closing the window still work).
     bool deviceInput = true;
+    // What the keys and controller buttons press; none without it.
+    ControlBindings controls;
 };
 
 struct SdlCallbacks {
     std::function<void()> onBackground; // window lost focus or was minimised
     std::function<void()> onForeground; // focus regained
+    // SDL or the window cannot start (no display, no video driver): the reason, such as
+    // "cannot open a window (...)". Without it the reason goes to standard error.
+    std::function<void(const std::string& reason)> onCannotStart;
 };
 
-// Keys (also documented in the README): arrows or WASD the joystick, J attack,
-// U I O P the four skills, K guard, L charge, Escape pause; F11 or Alt+Enter full
-// screen, F12 a screenshot; F3 reaches the game as a key (the battle's hit-box
-// overlay). Controllers: d-pad or left stick, A attack, X Y B and the right shoulder
-// the skills, the left shoulder guard, the right trigger charge, Start pause. Both go
-// through VirtualControls, the same touch path as a finger.
+// Keys and controller buttons work the controls the app binds (SdlRunOptions::controls)
+// through VirtualControls, the same touch path as a finger; a controller's left stick
+// also steers the bound joystick directions. A binding to a name that no key or button
+// has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
+// every key also reaches the engine as a key event under its SDL name.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames
-// until the game ends or the window is closed. Returns the process exit code; 1 with
-// a message on standard error when SDL cannot start.
+// until the game ends or the window is closed. Returns the process exit code; 1 when SDL
+// cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
 
 } // namespace eng

@@ -4,6 +4,8 @@
 // when it is released inside; cancelled (3) when released outside or cancelled.
 // A disabled button is drawn dimmed and takes no touches. The handler may remove the
 // button or its whole page; the button stays alive until the frame ends.
+// The title has no font of its own: name one (setTitleFontName), or the title is a label
+// of a missing font, reported and measured approximately.
 #pragma once
 
 #include <functional>
@@ -56,7 +58,7 @@ private:
     TexturePtr m_texture;
     std::string m_image;
     std::string m_title;
-    std::string m_titleFont = "font/Impact.ttf";
+    std::string m_titleFont;
     float m_titleSize = 14;
     Color m_titleColor;
     std::shared_ptr<Label> m_titleLabel;

@@ -140,6 +140,9 @@ public:
     virtual const char* typeName() const { return "Node"; }
     // Adds this node's fields to a JSON object (the driver's scene dump).
     virtual void describe(nlohmann::json& out) const;
+    // describe() of this node and its subtree, each node's children in order under "children":
+    // the driver's scene dump and the replays' state text.
+    nlohmann::json describeTree() const;
     // A name the driver's tap command matches: picture file, frame name or title text.
     virtual std::string lookName() const { return {}; }
 

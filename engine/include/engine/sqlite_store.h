@@ -59,7 +59,8 @@ private:
     bool m_commitFailing = false; // a stuck disk logs once, not once per frame
 };
 
-// $XDG_DATA_HOME/brawler/profile.db, else $HOME/.local/share/brawler/profile.db.
-std::string defaultProfilePath();
+// Where an app keeps a store by the XDG rules: $XDG_DATA_HOME/<folder>/<file>, else
+// $HOME/.local/share/<folder>/<file>. A relative XDG_DATA_HOME is ignored.
+std::string defaultStorePath(const std::string& folder, const std::string& file);
 
 } // namespace eng

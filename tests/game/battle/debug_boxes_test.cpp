@@ -8,7 +8,6 @@
 #include <engine/draw_node.h>
 #include <engine/label.h>
 #include <engine/random.h>
-#include <engine/script_driver.h>
 #include <engine/skeleton_node.h>
 
 #include "battle/HRocker.h"
@@ -216,7 +215,7 @@ TEST_F(DebugBoxesTest, ShotsCoinsAndPropsShowTheBoxesTheirTestsUse) {
 }
 
 nlohmann::json sceneWithoutOverlay() {
-    nlohmann::json j = eng::ScriptDriver::dumpNode(*eng::director().runningScene());
+    nlohmann::json j = eng::director().runningScene()->describeTree();
     for (nlohmann::json& layer : j["children"]) {
         auto& kids = layer["children"];
         for (auto it = kids.begin(); it != kids.end();)

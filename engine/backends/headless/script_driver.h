@@ -10,8 +10,8 @@
 //   dump WHAT                     one line of JSON on standard output (scene, audio,
 //                                 log, missing, nodes, and what the game adds)
 //
-// NAME matches a visible node's picture file, frame name, label text or button title;
-// an enabled button wins over other matches, then the front-most node.
+// NAME is what a visible node shows: its picture file, frame name, label text or button
+// title, found by eng::findVisibleByLook (node_finder.h).
 // A bad line stops the run with "line N: reason".
 #pragma once
 
@@ -26,8 +26,6 @@
 #include "engine/geometry.h"
 
 namespace eng {
-
-class Node;
 
 class ScriptDriver {
 public:
@@ -44,10 +42,6 @@ public:
     // Runs the script; false with error() set on a bad line.
     bool run(std::istream& script, std::ostream& out);
     const std::string& error() const { return m_error; }
-
-    // The node a tap on NAME would hit, or null.
-    static Node* findByName(Node* root, const std::string& name);
-    static nlohmann::json dumpNode(const Node& node);
 
 private:
     std::string execute(const std::vector<std::string>& words, std::ostream& out);

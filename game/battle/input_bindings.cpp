@@ -1,0 +1,51 @@
+#include "battle/input_bindings.h"
+
+eng::ControlLayout battleControlLayout() {
+    using C = BattleControl;
+    namespace n = battle_names;
+    eng::ControlLayout layout;
+    layout.joystick = n::rockerThumb;
+    layout.up = C::Up;
+    layout.down = C::Down;
+    layout.left = C::Left;
+    layout.right = C::Right;
+    layout.buttons = {
+        {C::Attack, n::btn_new_atk_normor},
+        {C::Skill1, n::btn_new_skill_qigong},
+        {C::Skill2, n::btn_new_atk_skill_2},
+        {C::Skill3, n::btn_new_atk_skill_3},
+        {C::Skill4, n::btn_new_atk_skill_1},
+        {C::Guard, n::btn_defence},
+        {C::Charge, n::btn_enegy},
+        // The pause button acts on release.
+        {C::Pause, n::btn_new_pause, true},
+    };
+    return layout;
+}
+
+eng::ControlBindings battleControlBindings() {
+    using C = BattleControl;
+    eng::ControlBindings b;
+    b.layout = battleControlLayout();
+    b.keys = {
+        {"Up", C::Up},     {"W", C::Up},     {"Down", C::Down},   {"S", C::Down},
+        {"Left", C::Left}, {"A", C::Left},   {"Right", C::Right}, {"D", C::Right},
+        {"J", C::Attack},  {"U", C::Skill1}, {"I", C::Skill2},    {"O", C::Skill3},
+        {"P", C::Skill4},  {"K", C::Guard},  {"L", C::Charge},    {"Escape", C::Pause},
+    };
+    b.padButtons = {
+        {"dpup", C::Up},
+        {"dpdown", C::Down},
+        {"dpleft", C::Left},
+        {"dpright", C::Right},
+        {"a", C::Attack},
+        {"x", C::Skill1},
+        {"y", C::Skill2},
+        {"b", C::Skill3},
+        {"rightshoulder", C::Skill4},
+        {"leftshoulder", C::Guard},
+        {"start", C::Pause},
+    };
+    b.padTriggers = {{"righttrigger", C::Charge}};
+    return b;
+}

@@ -1,0 +1,270 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/button.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/touch.h"
+#include "sdl_platform.h"
+
+namespace {
+
+enum : eng::ControlId { Up, Down, Left, Right, Fire, Menu };
+
+// The window's run with the bindings of a case: a device event pushed in one frame reaches
+// the engine in the next, the same way a real key or button does.
+class SdlPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    struct Run {
+        std::vector<int> fire, menu; // the buttons' phases
+        std::vector<std::string> stick;
+        std::vector<std::string> log;
+        int rc = -1;
+    };
+
+    // `press` and `lift` push the device events in frames 1 and 3; the run ends in frame 6.
+    Run run(const eng::ControlBindings& bindings, std::function<void()> press, std::function<void()> lift) {
+        Run out;
+        eng::Engine engine;
+        auto scene = std::make_shared<eng::Scene>();
+        engine.director().runWithScene(scene);
+        auto button = [&scene](const char* name, std::vector<int>& phases, float x) {
+            auto b = eng::Button::create("none.png");
+            b->setName(name);
+            b->setPosition(x, 100);
+            b->setTouchHandler([&phases](eng::Node*, eng::TouchPhase p, eng::Node*) {
+                phases.push_back(static_cast<int>(p));
+            });
+            scene->addChild(b);
+        };
+        button("fire", out.fire, 800);
+        button("menu", out.menu, 500);
+        auto knob = std::make_shared<eng::Node>();
+        knob->setName("knob");
+        knob->setPosition(150, 160);
+        scene->addChild(knob);
+        auto stick = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
+        auto rec = [&out](const char* what) {
+            return [&out, what](const std::vector<eng::Touch>& ts) {
+                out.stick.insert(out.stick.end(), ts.size(), what);
+            };
+        };
+        stick->onTouchesBegan = rec("began");
+        stick->onTouchesMoved = rec("moved");
+        stick->onTouchesEnded = rec("ended");
+        scene->addTouchListener(stick);
+
+        int frame = 0;
+        engine.addFrameStartHook([&] {
+            ++frame;
+            if (frame == 1) press();
+            if (frame == 3) lift();
+            if (frame == 6) engine.director().end();
+        });
+        eng::SdlRunOptions options;
+        options.mute = true;
+        options.controls = bindings;
+        out.rc = eng::runSdlWindow(engine, options, {});
+        out.log = engine.log().lines();
+        return out;
+    }
+
+    static eng::ControlBindings layoutOnly() {
+        eng::ControlBindings b;
+        b.layout.joystick = "knob";
+        b.layout.up = Up;
+        b.layout.down = Down;
+        b.layout.left = Left;
+        b.layout.right = Right;
+        b.layout.buttons = {{Fire, "fire"}, {Menu, "menu", true}};
+        return b;
+    }
+};
+
+std::function<void()> key(SDL_Keycode sym, bool down) {
+    return [sym, down] {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        SDL_PushEvent(&e);
+    };
+}
+
+std::function<void()> padButton(SDL_GameControllerButton button, bool down) {
+    return [button, down] {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = static_cast<Uint8>(button);
+        e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+}
+
+std::function<void()> padAxis(SDL_GameControllerAxis axis, Sint16 value) {
+    return [axis, value] {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = static_cast<Uint8>(axis);
+        e.caxis.value = value;
+        SDL_PushEvent(&e);
+    };
+}
+
+TEST_F(SdlPlatformTest, BoundKeysAndPadInputsPressTheirControls) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::ControlBindings&)> bind;
+        std::function<void()> press, lift;
+        std::vector<int> fire, menu;
+        std::vector<std::string> stick;
+    };
+    const std::vector<std::string> drag = {"began", "moved", "ended"};
+    const Case cases[] = {
+        {"a letter key holds a button",
+         [](auto& b) {
+             b.keys = {{"J", Fire}};
+         },
+         key(SDLK_j, true),
+         key(SDLK_j, false),
+         {0, 2},
+         {},
+         {}},
+        {"a named key taps a button that acts on release",
+         [](auto& b) {
+             b.keys = {{"Escape", Menu}};
+         },
+         key(SDLK_ESCAPE, true),
+         key(SDLK_ESCAPE, false),
+         {},
+         {0, 2},
+         {}},
+        {"a letter key walks the joystick",
+         [](auto& b) {
+             b.keys = {{"W", Up}};
+         },
+         key(SDLK_w, true),
+         key(SDLK_w, false),
+         {},
+         {},
+         drag},
+        {"an arrow key walks the joystick",
+         [](auto& b) {
+             b.keys = {{"Left", Left}};
+         },
+         key(SDLK_LEFT, true),
+         key(SDLK_LEFT, false),
+         {},
+         {},
+         drag},
+        {"an unbound key does nothing",
+         [](auto& b) {
+             b.keys = {{"J", Fire}};
+         },
+         key(SDLK_k, true),
+         key(SDLK_k, false),
+         {},
+         {},
+         {}},
+        {"a key bound by a name no key has",
+         [](auto& b) {
+             b.keys = {{"Esc", Menu}};
+         },
+         key(SDLK_ESCAPE, true),
+         key(SDLK_ESCAPE, false),
+         {},
+         {},
+         {}},
+        {"a controller button",
+         [](auto& b) {
+             b.padButtons = {{"a", Fire}};
+         },
+         padButton(SDL_CONTROLLER_BUTTON_A, true),
+         padButton(SDL_CONTROLLER_BUTTON_A, false),
+         {0, 2},
+         {},
+         {}},
+        {"a controller trigger past its dead zone",
+         [](auto& b) {
+             b.padTriggers = {{"righttrigger", Fire}};
+         },
+         padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000),
+         padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0),
+         {0, 2},
+         {},
+         {}},
+        {"a trigger within its dead zone",
+         [](auto& b) {
+             b.padTriggers = {{"righttrigger", Fire}};
+         },
+         padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 8000),
+         padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0),
+         {},
+         {},
+         {}},
+        {"the left stick steers the laid-out joystick",
+         [](auto&) {},
+         padAxis(SDL_CONTROLLER_AXIS_LEFTX, 30000),
+         padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0),
+         {},
+         {},
+         drag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::ControlBindings bindings = layoutOnly();
+        c.bind(bindings);
+        Run r = run(bindings, c.press, c.lift);
+        if (r.rc != 0) GTEST_SKIP() << "no window here";
+        EXPECT_EQ(r.fire, c.fire);
+        EXPECT_EQ(r.menu, c.menu);
+        EXPECT_EQ(r.stick, c.stick);
+    }
+}
+
+TEST_F(SdlPlatformTest, ANameNoKeyOrButtonHasIsLogged) {
+    eng::ControlBindings bindings = layoutOnly();
+    bindings.keys = {{"Esc", Menu}, {"J", Fire}};
+    bindings.padButtons = {{"select", Menu}};
+    bindings.padTriggers = {{"trigger", Fire}};
+    Run r = run(
+        bindings, [] {}, [] {});
+    if (r.rc != 0) GTEST_SKIP() << "no window here";
+    auto logged = [&r](const std::string& text) {
+        for (const std::string& line : r.log)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("'Esc'"));
+    EXPECT_TRUE(logged("'select'"));
+    EXPECT_TRUE(logged("'trigger'"));
+    EXPECT_FALSE(logged("'J'"));
+}
+
+TEST_F(SdlPlatformTest, TheAppHearsWhyNoWindowOpened) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    eng::Engine engine;
+    std::vector<std::string> reasons;
+    eng::SdlCallbacks callbacks;
+    callbacks.onCannotStart = [&reasons](const std::string& reason) { reasons.push_back(reason); };
+    eng::SdlRunOptions options;
+    options.mute = true;
+    EXPECT_EQ(eng::runSdlWindow(engine, options, callbacks), 1);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0].rfind("cannot start SDL (", 0), 0u) << reasons[0];
+}
+
+} // namespace
