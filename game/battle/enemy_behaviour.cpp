@@ -4,6 +4,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/random.h>
@@ -99,17 +100,13 @@ void NewGamePage::delayedEnemyEffect(EnemyFighter& enemy, float seconds) {
     auto delay = eng::Sprite::create("emptySprite.png");
     delay->setVisible(false);
     addChild(delay);
-    std::weak_ptr<eng::Node> page = weak_from_this(), who = enemy.weak_from_this();
+    // Only the effect needs the enemy: the timer is removed even when the enemy went first.
+    auto fire = [who = eng::NodeRef<EnemyFighter>(&enemy)](NewGamePage* page, eng::Node* n) {
+        if (auto keep = who.lock()) page->addEnemySpecialMoveEffectByTime_1(n, keep.get());
+        n->removeFromParent();
+    };
     delay->runAction(eng::Sequence::create(eng::MoveTo::create(seconds, enemy.enemySprite->position()),
-                                           eng::CallFuncN::create([this, page, who](eng::Node* n) {
-                                               auto keepPage = page.lock();
-                                               auto keepEnemy = who.lock();
-                                               if (!keepPage) return;
-                                               if (keepEnemy)
-                                                   addEnemySpecialMoveEffectByTime_1(
-                                                       n, static_cast<EnemyFighter*>(keepEnemy.get()));
-                                               n->removeFromParent();
-                                           })));
+                                           eng::CallFuncN::create(eng::whileAlive(this, fire))));
 }
 
 void NewGamePage::approachRule(EnemyFighter& e, float adx) {
