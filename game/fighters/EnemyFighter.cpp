@@ -9,6 +9,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/log.h>
@@ -426,12 +427,6 @@ void EnemyFighter::initStringOfPicName(int type) {
 
 // --- playing
 
-std::function<void()> EnemyFighter::whileAlive(void (EnemyFighter::*handler)()) {
-    return [this, alive = weak_from_this(), handler] {
-        if (auto keep = alive.lock()) (this->*handler)();
-    };
-}
-
 void EnemyFighter::playBody(std::vector<eng::SpriteFramePtr> frames, float delay, int repeats) {
     if (!enemySprite) return;
     enemySprite->stopAllActions();
@@ -442,7 +437,7 @@ void EnemyFighter::playBody(std::vector<eng::SpriteFramePtr> frames, float delay
     }
     enemySprite->runAction(
         eng::Sequence::create(eng::Repeat::create(animate, repeats),
-                              eng::CallFunc::create(whileAlive(&EnemyFighter::EnemyAttackEnd))));
+                              eng::CallFunc::create(eng::whileAlive(this, &EnemyFighter::EnemyAttackEnd))));
 }
 
 void EnemyFighter::playAction(const EnemyActionPics& pics, int repeats) {
@@ -460,9 +455,7 @@ eng::Sprite* EnemyFighter::addEffectPicture(const EnemySkillPics& pics, float sc
     addChild(effect);
     auto animate = eng::Animate::create(
         eng::Animation::create(enemyFrames(pics.plist, pics.prefix, pics.first, pics.last), pics.delay));
-    auto ended = eng::CallFuncN::create([this, alive = weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) effectEnd(node);
-    });
+    auto ended = eng::CallFuncN::create(eng::whileAlive(this, &EnemyFighter::effectEnd));
     effect->runAction(eng::Sequence::create(eng::Repeat::create(animate, repeats), ended));
     isEnemyBusy = true;
     return effect.get();
@@ -585,8 +578,9 @@ void EnemyFighter::EnemyAttackEnd() {
     isBeHit = true;
     isFallDown = false;
     if (enemySprite)
-        enemySprite->runAction(eng::Sequence::create(
-            eng::Blink::create(2.0, 20), eng::CallFunc::create(whileAlive(&EnemyFighter::EnemyRemove))));
+        enemySprite->runAction(
+            eng::Sequence::create(eng::Blink::create(2.0, 20),
+                                  eng::CallFunc::create(eng::whileAlive(this, &EnemyFighter::EnemyRemove))));
 }
 
 void EnemyFighter::addAttack1Effect() {
