@@ -7,6 +7,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/label.h>
 #include <engine/random.h>
@@ -28,23 +29,6 @@ float rnd() {
 
 void playEffect(const char* file) {
     if (DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-// The coin comes back as the callback's data; a coin gone meanwhile is skipped.
-eng::ActionPtr callWithCoin(NewGamePage* page, void (NewGamePage::*method)(eng::Node*, Coin*),
-                            const std::shared_ptr<Coin>& coin) {
-    return eng::CallFuncN::create([page, method, alive = page->weak_from_this(),
-                                   weakCoin = std::weak_ptr<Coin>(coin)](eng::Node* node) {
-        auto keep = alive.lock();
-        auto c = weakCoin.lock();
-        if (keep && c) (page->*method)(node, c.get());
-    });
-}
-
-eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node*)) {
-    return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) (page->*method)(node);
-    });
 }
 
 // The counter flash's frames are not named by the usual rule: "chijinbi/0000" … "chijinbi/0011".
@@ -85,8 +69,9 @@ void NewGamePage::addCoin(float x, float y, float worldX, float worldY, int coun
         const float tx = sx - 0.05f * W + 0.1f * W * rnd();
         const float ty = sy + dy;
         const eng::BezierConfig arc{{sx, sy}, {sx + (tx - sx) / 2, sy + (ty - sy) / 2 + 0.5f * H}, {tx, ty}};
-        picture->runAction(eng::Sequence::create(eng::BezierTo::create(0.2, arc),
-                                                 callWithCoin(this, &NewGamePage::coinCanAdd, coin)));
+        picture->runAction(eng::Sequence::create(
+            eng::BezierTo::create(0.2, arc), eng::CallFuncN::create(eng::whileAlive(
+                                                 this, &NewGamePage::coinCanAdd, eng::NodeRef<Coin>(coin)))));
         bs.coinNewGameList.push_back(coin);
         if (i % 3 == 0) playEffect("sound/gold.mp3");
     }
@@ -106,7 +91,8 @@ void NewGamePage::coinAddToLabel(eng::Node* node, Coin* coin) {
     flash->setScale(2);
     addChild(flash, 6666);
     auto animate = eng::Animate::create(eng::Animation::create(flashFrames(), 0.05));
-    flash->runAction(eng::Sequence::create(animate, callPage(this, &NewGamePage::removeNewGoSprite)));
+    flash->runAction(eng::Sequence::create(
+        animate, eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
 }
 
 void NewGamePage::setLabelnor(eng::Node* node) {
@@ -123,9 +109,10 @@ void NewGamePage::updateCoins() {
         if (coin->isCanAdd) {
             picture->setPositionX(coin->coinWorld_X - bs.offSet_NewGame_X);
             if (heroNode && isRectCollision(coinBox(*picture), heroCoinBox(*heroNode))) {
-                picture->runAction(
-                    eng::Sequence::create(eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
-                                          callWithCoin(this, &NewGamePage::coinAddToLabel, coin)));
+                picture->runAction(eng::Sequence::create(
+                    eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
+                    eng::CallFuncN::create(
+                        eng::whileAlive(this, &NewGamePage::coinAddToLabel, eng::NodeRef<Coin>(coin)))));
                 picture->removeAllChildren();
                 coin->isCanAdd = false;
                 playEffect("sound/sound_coin3.mp3");
@@ -137,7 +124,8 @@ void NewGamePage::updateCoins() {
             if (bs.newGamePage_Label_MoneyTotal) {
                 bs.newGamePage_Label_MoneyTotal->setString(std::to_string(DateSave::money));
                 bs.newGamePage_Label_MoneyTotal->runAction(eng::Sequence::create(
-                    eng::ScaleTo::create(0.1, 1.5f), callPage(this, &NewGamePage::setLabelnor)));
+                    eng::ScaleTo::create(0.1, 1.5f),
+                    eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::setLabelnor))));
             }
             coin->removeFromParent();
             // Walked by index: the successor moves into this slot and waits for the next frame.

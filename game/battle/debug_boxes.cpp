@@ -130,14 +130,15 @@ void enemyShots(Collector& c, const RoleFighterObject& role) {
     for (const auto& s : c.battle.enemyNewSkillList) {
         if (!s->skillSprite) continue;
         const int kind = s->skillKind;
+        const EnemyShotRule& rule = enemyShotRule(kind);
         const EnemyShotTest t = enemyShotTest(kind, *s->skillSprite);
         bool tested = open, live = open;
         if (guarding) {
-            // The guard bursts ordinary shots; of the bosses' only type 68's is tested, for a spark.
-            tested = !isBossShot(kind) || kind == 68;
-            live = !isBossShot(kind);
-        } else if (kind == 61 && s->isHitHero) {
-            live = false; // a bomb hurts once
+            // The guard bursts ordinary shots; of those going through only a sparking one is tested.
+            tested = !rule.goesThrough || rule.sparksOnGuard;
+            live = !rule.goesThrough;
+        } else if (rule.hurtsOnce && s->isHitHero) {
+            live = false;
         }
         if (tested)
             c.test(DebugBoxKind::HeroBody, t.hero, DebugBoxKind::EnemyShot, t.shot, live);

@@ -4,6 +4,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/random.h>
@@ -79,8 +80,42 @@ int coinsOf(int type) {
     return type <= 59 ? 2 * type : (10 * type) % 60 + 50;
 }
 
+namespace {
+
+// clang-format off
+constexpr EnemyShotRule kShotRules[] = {
+    // kind, damage, goesThrough, hurtsOnce, sparksOnGuard
+    {1,  80,  false, false, false}, // the ordinary shot, first
+    {61, 80,  true,  true,  false}, // the first boss's bomb
+    {63, 35,  true,  false, false}, // lightning
+    {64, 105, true,  false, false}, // lightning
+    {68, 95,  true,  false, true},  // blast
+};
+// clang-format on
+
+// One row a kind, ordinary first. Hurting once and sparking on the guard only mean something
+// for a shot that goes through.
+constexpr bool shotRulesHold() {
+    if (kShotRules[0].goesThrough) return false;
+    for (std::size_t i = 0; i < std::size(kShotRules); ++i) {
+        const EnemyShotRule& r = kShotRules[i];
+        if (i > 0 && r.kind <= kShotRules[i - 1].kind) return false;
+        if ((r.hurtsOnce || r.sparksOnGuard) && !r.goesThrough) return false;
+    }
+    return true;
+}
+static_assert(shotRulesHold());
+
+} // namespace
+
+const EnemyShotRule& enemyShotRule(int kind) {
+    for (const EnemyShotRule& r : kShotRules)
+        if (r.kind == kind) return r;
+    return kShotRules[0];
+}
+
 bool isBossShot(int kind) {
-    return kind == 61 || kind == 63 || kind == 64 || kind == 68;
+    return enemyShotRule(kind).goesThrough;
 }
 
 bool inSpecialAttack(int enemyState) {
@@ -99,17 +134,13 @@ void NewGamePage::delayedEnemyEffect(EnemyFighter& enemy, float seconds) {
     auto delay = eng::Sprite::create("emptySprite.png");
     delay->setVisible(false);
     addChild(delay);
-    std::weak_ptr<eng::Node> page = weak_from_this(), who = enemy.weak_from_this();
+    // Only the effect needs the enemy: the timer is removed even when the enemy went first.
+    auto fire = [who = eng::NodeRef<EnemyFighter>(&enemy)](NewGamePage* page, eng::Node* n) {
+        if (auto keep = who.lock()) page->addEnemySpecialMoveEffectByTime_1(n, keep.get());
+        n->removeFromParent();
+    };
     delay->runAction(eng::Sequence::create(eng::MoveTo::create(seconds, enemy.enemySprite->position()),
-                                           eng::CallFuncN::create([this, page, who](eng::Node* n) {
-                                               auto keepPage = page.lock();
-                                               auto keepEnemy = who.lock();
-                                               if (!keepPage) return;
-                                               if (keepEnemy)
-                                                   addEnemySpecialMoveEffectByTime_1(
-                                                       n, static_cast<EnemyFighter*>(keepEnemy.get()));
-                                               n->removeFromParent();
-                                           })));
+                                           eng::CallFuncN::create(eng::whileAlive(this, fire))));
 }
 
 void NewGamePage::approachRule(EnemyFighter& e, float adx) {
@@ -341,39 +372,24 @@ void NewGamePage::updateEnemySkills() {
         if (p) {
             p->setPositionX(s.skillWorldX - bs.offSet_NewGame_X);
             const int kind = s.skillKind;
+            const EnemyShotRule& rule = enemyShotRule(kind);
             const EnemyShotTest test = enemyShotTest(kind, *p);
             const bool touches = isRectCollision(test.hero, test.shot);
             if (role.isMoveState == 12) {
-                if (touches && !isBossShot(kind)) {
+                if (touches && !rule.goesThrough) {
                     s.isRemove = true;
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }
-                if (kind == 68 && touches) addHitSpark(hero->positionX(), hero->positionY(), false, 1);
+                if (touches && rule.sparksOnGuard)
+                    addHitSpark(hero->positionX(), hero->positionY(), false, 1);
             } else if (role.isMoveState <= 19 && !role.isSkillLock) {
                 const double r = eng::random().unit();
-                int damage = 0;
-                bool hit = false;
-                if (kind == 64 || kind == 63) {
-                    if (touches) {
-                        s.isHitHero = hit = true;
-                        damage = static_cast<int>((kind == 64 ? 105 : 35) - 10 * r);
-                    }
-                } else if (kind == 61) {
-                    if (!s.isHitHero && touches) {
-                        s.isHitHero = hit = true;
-                        damage = static_cast<int>(80 - 10 * r);
-                    }
-                } else if (kind == 68) {
-                    if (touches) {
-                        s.isHitHero = hit = true;
-                        damage = static_cast<int>(95 - 10 * r);
-                    }
-                } else if (touches) {
-                    s.isRemove = hit = true;
-                    damage = static_cast<int>(80 - 10 * r);
-                }
-                if (hit) {
-                    hurtHeroBy(damage);
+                if (touches && !(rule.hurtsOnce && s.isHitHero)) {
+                    if (rule.goesThrough)
+                        s.isHitHero = true;
+                    else
+                        s.isRemove = true;
+                    hurtHeroBy(static_cast<int>(rule.damage - 10 * r));
                     addHitSpark(hero->positionX(), hero->positionY(), true, 0.5f);
                     if (bs.life_NewRole < 1)
                         role.roleDown();

@@ -13,5 +13,20 @@ int enemyHitOnHero(float damage, double r);
 bool hitsByContact(int enemyState);
 // The two specials, in which bosses 65, 66 and 69 also hit with a box of their own.
 bool inSpecialAttack(int enemyState);
+// What a kind of enemy shot does when it touches the hero.
+struct EnemyShotRule {
+    int kind = 0;
+    // Taken from the hero, less up to 10 at random.
+    int damage = 0;
+    // Goes on through the guard and through the hero, marked as having hit; an ordinary shot
+    // bursts on the guard and is removed by its hit.
+    bool goesThrough = false;
+    // Hurts only the first time it touches.
+    bool hurtsOnce = false;
+    // Shows a spark on the guard it goes through.
+    bool sparksOnGuard = false;
+};
+// A kind without a row of its own is an ordinary shot.
+const EnemyShotRule& enemyShotRule(int kind);
 // Shots that go through the guard: the bosses' bombs, lightning and blasts.
 bool isBossShot(int kind);

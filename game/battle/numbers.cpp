@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <engine/actions.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/label.h>
 #include <engine/log.h>
@@ -16,17 +17,6 @@
 
 #include "battle/NewGamePage.h"
 #include "battle/state.h"
-
-namespace {
-
-// Node callbacks outlive the page inside the action manager; they act only while it exists.
-eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node*)) {
-    return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) (page->*method)(node);
-    });
-}
-
-} // namespace
 
 void NewGamePage::setNewHitNumber(int number, bool onEnemy, float x, float y) {
     eng::logLine("battle", "hitNumber = %d", number);
@@ -52,10 +42,12 @@ void NewGamePage::setNewHitNumber(int number, bool onEnemy, float x, float y) {
         const float dx = jx + static_cast<float>(k) * cellW;
         digit->setPosition(dx, jy);
         addChild(digit, 201);
-        digit->runAction(eng::Sequence::create(eng::MoveTo::create(1, {dx, jy + 0.2f * H}),
-                                               callPage(this, &NewGamePage::removeNewGoSprite)));
-        digit->runAction(
-            eng::Sequence::create(eng::FadeOut::create(1), callPage(this, &NewGamePage::removeNewGoSprite)));
+        digit->runAction(eng::Sequence::create(
+            eng::MoveTo::create(1, {dx, jy + 0.2f * H}),
+            eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
+        digit->runAction(eng::Sequence::create(
+            eng::FadeOut::create(1),
+            eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
         if (k == 0) {
             auto minus = eng::Sprite::create("reduce1.png");
             minus->setPosition(-0.6f * cellW, 0.5f * cellH);
@@ -83,7 +75,8 @@ void NewGamePage::setNewHitAnimation(float x, float y, const char* plist, const 
     if (loop)
         spark->runAction(eng::RepeatForever::create(animate));
     else
-        spark->runAction(eng::Sequence::create(animate, callPage(this, &NewGamePage::removeNewGoSprite)));
+        spark->runAction(eng::Sequence::create(
+            animate, eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
 }
 
 void NewGamePage::addHitSpark(float x, float y, bool flipX, float scale) {
@@ -102,13 +95,13 @@ void NewGamePage::removeNewGoSprite(eng::Node* node) {
 void NewGamePage::addNewGoToLeft(eng::Node* node) {
     node->runAction(
         eng::Sequence::create(eng::MoveBy::create(0.3, {-0.05f * bs.newGamePageVisibleSize.width, 0}),
-                              callPage(this, &NewGamePage::addNewGoToRight)));
+                              eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::addNewGoToRight))));
 }
 
 void NewGamePage::addNewGoToRight(eng::Node* node) {
     node->runAction(
         eng::Sequence::create(eng::MoveBy::create(0.3, {0.05f * bs.newGamePageVisibleSize.width, 0}),
-                              callPage(this, &NewGamePage::addNewGoToLeft)));
+                              eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::addNewGoToLeft))));
 }
 
 void NewGamePage::countComboHit() {
@@ -127,7 +120,8 @@ void NewGamePage::countComboHit() {
         label->setScale(1);
         label->runAction(eng::ScaleTo::create(0.1, 3));
         // The move to its own place is a 1.5 s pause before the label hides again.
-        label->runAction(eng::Sequence::create(eng::MoveTo::create(1.5, label->position()),
-                                               callPage(this, &NewGamePage::setNewVisibleSprite)));
+        label->runAction(eng::Sequence::create(
+            eng::MoveTo::create(1.5, label->position()),
+            eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::setNewVisibleSprite))));
     }
 }

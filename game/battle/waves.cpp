@@ -6,6 +6,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/random.h>
@@ -19,12 +20,6 @@
 
 namespace {
 std::vector<BoxRequest> g_boxRequests;
-
-eng::ActionPtr callPage(NewGamePage* page, void (NewGamePage::*method)(eng::Node*)) {
-    return eng::CallFuncN::create([page, method, alive = page->weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) (page->*method)(node);
-    });
-}
 } // namespace
 
 const std::vector<BoxRequest>& requestedBoxes() {
@@ -79,10 +74,12 @@ void NewGamePage::addEnemy(int count, int bossType) {
         addChild(go, 0);
         const std::pair<eng::Sprite*, float> signs[] = {{finger.get(), 0.85f * W}, {go.get(), 0.95f * W}};
         for (const auto& [sign, toX] : signs) {
-            sign->runAction(eng::Sequence::create(eng::MoveTo::create(0.3, {toX, 0.6f * H}),
-                                                  callPage(this, &NewGamePage::addNewGoToLeft)));
-            sign->runAction(eng::Sequence::create(eng::FadeOut::create(5),
-                                                  callPage(this, &NewGamePage::removeNewGoSprite)));
+            sign->runAction(eng::Sequence::create(
+                eng::MoveTo::create(0.3, {toX, 0.6f * H}),
+                eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::addNewGoToLeft))));
+            sign->runAction(eng::Sequence::create(
+                eng::FadeOut::create(5),
+                eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
         }
         bs.addEnemyWave += 1;
     }
@@ -106,8 +103,9 @@ void NewGamePage::addEnemy(int count, int bossType) {
             boss->setPosition(warning->contentSize().width / 2, warning->contentSize().height / 2);
             warning->addChild(boss);
             boss->runAction(eng::Blink::create(5, 200));
-            warning->runAction(eng::Sequence::create(eng::FadeOut::create(6),
-                                                     callPage(this, &NewGamePage::removeNewGoSprite)));
+            warning->runAction(eng::Sequence::create(
+                eng::FadeOut::create(6),
+                eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::removeNewGoSprite))));
             addChild(warning, 898989);
         }
 

@@ -1,14 +1,16 @@
 #include "fighters/EnemyFighter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <functional>
-#include <initializer_list>
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/log.h>
@@ -48,26 +50,37 @@ EnemyActionPics actionPics(const std::string& sheet, const std::string& prefix, 
     return {keepText(sheet + ".plist"), keepText(sheet + ".png"), keepText(prefix), count, delay};
 }
 
-EnemyAttackPics attackPics(const std::string& sheet, const std::string& prefix, int first, int last,
-                           float delay) {
-    return {keepText(sheet + ".plist"), keepText(sheet + ".png"), keepText(prefix), first, last, delay};
-}
-
-EnemySkillPics skillPics(const std::string& sheet, const char* prefix, int first, int last, float delay,
-                         float offsetX, float offsetY) {
-    return {
-        keepText(sheet + ".plist"), keepText(sheet + ".png"), prefix, first, last, delay, offsetX, offsetY};
-}
-
-template <std::size_t N> void setHitIndex(int (&target)[N], std::initializer_list<int> frames) {
-    std::size_t i = 0;
-    for (int frame : frames)
-        if (i < N) target[i++] = frame;
-}
+// The most frames of one strike that hurt (the specials'; attack 1 has fewer).
+constexpr std::size_t kMaxHitFrames = std::extent_v<decltype(EnemyFighter::special1HitIndex)>;
+// Frame numbers, 0 past the last.
+using HitFrames = std::array<int, kMaxHitFrames>;
 
 // "3, 5 … 13" of the boss special tables.
-constexpr std::initializer_list<int> kThreeFiveToThirteen = {3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-constexpr std::initializer_list<int> kTwoToNine = {2, 3, 4, 5, 6, 7, 8, 9};
+constexpr HitFrames kThreeFiveToThirteen = {3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+constexpr HitFrames kTwoToNine = {2, 3, 4, 5, 6, 7, 8, 9};
+
+// A strike: frames 1 … last of the sheet at 0.03 s, and which of them hurt. No sheet: the type
+// has no such strike.
+struct StrikeRow {
+    const char* sheet = nullptr;
+    const char* prefix = "";
+    int last = 0;
+    HitFrames hits = {};
+};
+
+// An effect picture. Its offset is points plus shares of the visible size. No sheet: the type
+// has no such effect.
+struct EffectRow {
+    const char* sheet = nullptr;
+    const char* prefix = "";
+    int first = 0;
+    int last = 0;
+    float delay = 0;
+    float offsetX = 0;
+    float offsetY = 0;
+    float offsetXOfWidth = 0;
+    float offsetYOfHeight = 0;
+};
 
 struct Stats {
     int type;
@@ -86,8 +99,179 @@ constexpr Stats kStats[] = {
 };
 // clang-format on
 
-bool isOrdinary(int type) {
-    return type >= 1 && type <= 9;
+// The fourth and later ordinary types keep type 3's effect sheet but show no effect.
+constexpr EffectRow kType3Sheet{"mon3/meffect_3_2", "meffect3_02", 1, 0, 0.05f, 0, 0, 0.12f, -0.08f};
+
+// The pictures of a type. The body's five actions follow the naming scheme of its family
+// (BodyScheme) with the sheet number; the strikes and effects are named here.
+struct PictureRow {
+    int type;
+    int sheetNumber;
+    int standFrames;
+    float standDelay;
+    StrikeRow attack1;
+    EffectRow attack1Effect;
+    StrikeRow special1 = {};
+    EffectRow special1Effect = {};
+    StrikeRow special2 = {};
+    EffectRow special2Effect = {};
+};
+
+// clang-format off
+constexpr PictureRow kPictures[] = {
+    {1, 1, 30, 0.05f,
+     {"mon1/mattack_1", "m106", 19, {7, 8, 9}},
+     {"mon1/mons101_attacka", "mons101_attacka_01", 1, 0, 0.05f, 0, 0, 0.06f, 0}},
+    {2, 2, 30, 0.03f,
+     {"mon2/mattack_2", "m206", 15, {7, 8, 9}},
+     {"mon2/mons102_attacka", "mons201_attacka_01", 1, 0, 0.05f, 0, 0, 0.06f, 0}},
+    {3, 3, 30, 0.03f,
+     {"mon3/mattack_3", "m306", 15, {7, 8, 9}},
+     {"mon3/meffect_3_2", "meffect3_02", 1, 1, 0.05f, 0, 0, 0.12f, -0.08f}},
+    {4, 4, 30, 0.03f, {"mon4/mattack_4", "m406", 22, {7, 8, 20}}, kType3Sheet},
+    {5, 5, 30, 0.03f, {"mon5/mattack_5", "m506", 22, {7, 8, 20}}, kType3Sheet},
+    {6, 6, 30, 0.03f, {"mon6/mattack_6", "m606", 20, {7, 8, 15}}, kType3Sheet},
+    // Type 7 is type 6 in every picture.
+    {7, 6, 30, 0.03f, {"mon6/mattack_6", "m606", 20, {7, 8, 15}}, kType3Sheet},
+    {8, 8, 30, 0.03f, {"mon8/mattack_8", "m806", 17, {7, 8, 11}}, kType3Sheet},
+    {9, 9, 30, 0.03f,
+     {"mon9/mskill_9_1", "m907", 25, {13, 18, 19}},
+     {"mon9/meffect_9_2", "meffect9_02", 1, 0, 0.03f, 0, 0, 0.12f, -0.08f}},
+    {61, 1, 30, 0.02f,
+     {"1/battack_1", "b106", 28, {6, 7, 8, 25, 26, 27}},
+     {"1/beffect_1_3", "beffect1_03", 1, 12, 0.03f, 150, 0},
+     {"1/bskill_1_1", "b107", 56, kTwoToNine},
+     {"1/beffect_1_1", "beffect1_01", 1, 18, 0.05f, 0, 0},
+     {"1/bskill_1_1", "b107", 56, kThreeFiveToThirteen},
+     {"1/beffect_1_2", "beffect1_02", 1, 7, 0.05f, 0, 0, 0.08f, -0.05f}},
+    {62, 2, 30, 0.02f,
+     {"2/battack_2", "b206", 57, {2, 3, 4}},
+     {"2/beffect_2_1", "beffect2_01", 1, 20, 0.03f, 250, -70},
+     {"2/bskill_2_1", "b207", 24, {8, 9, 11, 12, 16, 18, 21, 22}},
+     {"2/beffect_2_4", "beffect2_04", 1, 9, 0.07f, 0, 0},
+     {"2/bskill_2_2", "b208", 24, kThreeFiveToThirteen},
+     {"2/beffect_2_5", "beffect2_05", 1, 18, 0.05f, 0, 0, 0.08f, -0.05f}},
+    {63, 3, 30, 0.02f,
+     {"3/battack_3", "b306", 16, {2, 3, 4}},
+     {"3/beffect_3_1", "beffect3_01", 1, 8, 0.03f, 60, -80},
+     {"3/bskill_3_1", "b307", 20, kTwoToNine},
+     {"3/beffect_3_4", "beffect3_04", 1, 18, 0.03f, 300, -60},
+     {"3/bskill_3_2", "b308", 35, kThreeFiveToThirteen},
+     {"3/beffect_3_5", "beffect3_05", 1, 8, 0.03f, 390, -30}},
+    {64, 4, 30, 0.02f,
+     {"4/battack_4", "b406", 16, {2, 3, 4}},
+     {"4/beffect_4_1", "beffect4_01", 1, 8, 0.03f, 70, -70},
+     {"4/bskill_4_1", "b407", 20, kTwoToNine},
+     {"4/beffect_4_4", "beffect4_04", 1, 18, 0.05f, 300, -60},
+     {"4/bskill_4_2", "b408", 35, kThreeFiveToThirteen},
+     {"4/beffect_4_5", "beffect4_05", 1, 8, 0.03f, 390, -30}},
+    {65, 5, 24, 0.02f,
+     {"5/battack_5", "b506", 23, {5, 7, 9, 15, 16, 18}},
+     {"5/beffect_5_3", "beffect5_03", 1, 18, 0.03f, 150, -30},
+     {"5/bskill_5_1", "b507", 40, {5, 6, 7, 8, 16, 17, 18, 19, 25, 26, 27, 28, 35, 36, 37, 38}},
+     {"5/beffect_5_1", "beffect5_01", 1, 0, 0.03f, 100, 0},
+     {"5/bskill_5_2", "b508", 26, {3, 5, 6, 7, 8, 9, 11, 13, 15, 17, 19, 21, 22, 23, 25, 26}},
+     {"5/beffect_5_4", "beffect5_04", 1, 0, 0.03f, 120, 0}},
+    // The specials' effects are type 65's, from folder 5.
+    {66, 6, 24, 0.02f,
+     {"6/battack_6", "b606", 25, {2, 3, 4}},
+     {"6/beffect_6_5", "beffect6_05", 1, 16, 0.03f, 50, -30},
+     {"6/bskill_6_2", "b608", 40, {3, 5, 7, 9, 11, 16, 18, 21, 23, 25, 27, 29, 31, 36, 38, 39}},
+     {"5/beffect_5_1", "beffect5_01", 1, 0, 0.03f, 100, 0},
+     {"6/bskill_6_3", "b609", 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+     {"5/beffect_5_4", "beffect5_04", 1, 0, 0.03f, 120, 0}},
+    {67, 7, 24, 0.02f,
+     {"7/battack_7", "b706", 38, {5, 9, 16, 19, 26, 32}},
+     {"7/beffect_7_1", "beffect7_01", 1, 24, 0.03f, 170, -50},
+     {"7/bskill_7_1", "b707", 32, kTwoToNine},
+     {"7/beffect_7_2", "beffect7_02", 1, 32, 0.03f, 300, -50},
+     {"7/bskill_7_1", "b707", 32, kThreeFiveToThirteen},
+     {"7/beffect_7_3", "beffect7_03", 1, 14, 0.03f, 120, -50}},
+    {68, 8, 24, 0.02f,
+     {"8/battack_8", "b806", 28, {6, 9, 16, 19, 22, 26}},
+     {"8/beffect_8_1", "beffect8_01", 0, 0, 0.03f, 70, -50},
+     {"8/bskill_8_1", "b807", 31, kTwoToNine},
+     {"8/beffect_8_1", "beffect8_01", 1, 18, 0.03f, 230, 30},
+     {"8/bskill_8_2", "b808", 32, kThreeFiveToThirteen},
+     {"8/beffect_8_2", "beffect8_02", 1, 64, 0.03f, 160, -80}},
+    {69, 9, 30, 0.02f,
+     {"9/battack_9", "b906", 25, {5, 6, 15, 18, 21, 22}},
+     {"9/beffect_9_3", "beffect9_03", 1, 16, 0.03f, 120, -150},
+     {"9/bskill_9_1", "b907", 40, {2, 3, 5, 7, 8, 11, 13, 15, 18, 23, 26, 28, 33, 35, 38, 39}},
+     {"9/beffect_9_1", "beffect9_01", 1, 0, 0.03f, 0, -100},
+     {"9/bskill_9_2", "b908", 22, kThreeFiveToThirteen},
+     {"9/beffect_9_2", "beffect9_02", 1, 22, 0.03f, 120, -50}},
+};
+// clang-format on
+
+// Every type with numbers has one picture row, in the same ascending order.
+constexpr bool picturesMatchStats() {
+    if (std::size(kPictures) != std::size(kStats)) return false;
+    for (std::size_t i = 0; i < std::size(kPictures); ++i)
+        if (kPictures[i].type != kStats[i].type || (i > 0 && kPictures[i].type <= kPictures[i - 1].type))
+            return false;
+    return true;
+}
+static_assert(picturesMatchStats());
+
+constexpr bool attack1HitsFit() {
+    constexpr std::size_t room = std::extent_v<decltype(EnemyFighter::attack1HitIndex)>;
+    for (const PictureRow& row : kPictures)
+        for (std::size_t i = room; i < kMaxHitFrames; ++i)
+            if (row.attack1.hits[i] != 0) return false;
+    return true;
+}
+static_assert(attack1HitsFit());
+
+const PictureRow* picturesOf(int type) {
+    for (const PictureRow& row : kPictures)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+// Body pictures are named by their family's scheme: "mon3/mrun_3" with frames "m302…" for the
+// ordinary types, "3/brun_3" with frames "b302…" for the bosses.
+struct BodyScheme {
+    const char* folder; // printf format of the sheet number
+    char letter;
+    float runDelay;
+    float hurtDelay;
+    float fallDelay; // falling down and getting up
+};
+constexpr BodyScheme kOrdinaryBody{"mon%d/", 'm', 0.03f, 0.015f, 0.03f};
+constexpr BodyScheme kBossBody{"%d/", 'b', 0.02f, 0.02f, 0.02f};
+
+EnemyActionPics bodyPics(const BodyScheme& scheme, int number, const char* action, int code, int count,
+                         float delay) {
+    char sheet[64];
+    char prefix[16];
+    std::snprintf(sheet, sizeof sheet, "%c%s_%d", scheme.letter, action, number);
+    std::snprintf(prefix, sizeof prefix, "%c%d%02d", scheme.letter, number, code);
+    return actionPics(format(scheme.folder, number) + sheet, prefix, count, delay);
+}
+
+EnemyAttackPics strikePics(const StrikeRow& row) {
+    if (!row.sheet) return {};
+    const std::string sheet = row.sheet;
+    return {keepText(sheet + ".plist"), keepText(sheet + ".png"), row.prefix, 1, row.last, 0.03f};
+}
+
+EnemySkillPics effectPics(const EffectRow& row, eng::Size screen) {
+    if (!row.sheet) return {};
+    const std::string sheet = row.sheet;
+    return {keepText(sheet + ".plist"),
+            keepText(sheet + ".png"),
+            row.prefix,
+            row.first,
+            row.last,
+            row.delay,
+            row.offsetX + row.offsetXOfWidth * screen.width,
+            row.offsetY + row.offsetYOfHeight * screen.height};
+}
+
+template <std::size_t N> void setHitIndex(int (&target)[N], const HitFrames& frames) {
+    static_assert(N <= kMaxHitFrames);
+    std::copy_n(frames.begin(), N, target);
 }
 
 bool isBoss(int type) {
@@ -254,183 +438,29 @@ void EnemyFighter::initStringOfPicName(int type) {
         i = 0;
     for (int& i : special2HitIndex)
         i = 0;
-    const float w = enemyScreenSize.width;
-    const float h = enemyScreenSize.height;
+    const PictureRow* row = picturesOf(type);
+    if (!row) return;
 
-    if (isOrdinary(type)) {
-        const int n = type == 7 ? 6 : type;
-        const std::string dir = format("mon%d/", n);
-        standAnim =
-            actionPics(dir + format("mstand_%d", n), format("m%d01", n), 30, type == 1 ? 0.05f : 0.03f);
-        runAnim = actionPics(dir + format("mrun_%d", n), format("m%d02", n), 24, 0.03f);
-        beHitAnim = actionPics(dir + format("mhit_%d", n), format("m%d05", n), 15, 0.015f);
-        fallDownAnim = actionPics(dir + format("mdown_%d", n), format("m%d04", n), 20, 0.03f);
-        getUpAnim = actionPics(dir + format("mup_%d", n), format("m%d11", n), 11, 0.03f);
-        // The fourth and later types keep type 3's effect sheet but show no effect.
-        const EnemySkillPics noEffect =
-            skillPics("mon3/meffect_3_2", "meffect3_02", 1, 0, 0.05f, 0.12f * w, -0.08f * h);
-        switch (n) {
-        case 1:
-            attack1Anim = attackPics(dir + "mattack_1", "m106", 1, 19, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 9});
-            attack1Skill = skillPics("mon1/mons101_attacka", "mons101_attacka_01", 1, 0, 0.05f, 0.06f * w, 0);
-            break;
-        case 2:
-            attack1Anim = attackPics(dir + "mattack_2", "m206", 1, 15, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 9});
-            attack1Skill = skillPics("mon2/mons102_attacka", "mons201_attacka_01", 1, 0, 0.05f, 0.06f * w, 0);
-            break;
-        case 3:
-            attack1Anim = attackPics(dir + "mattack_3", "m306", 1, 15, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 9});
-            attack1Skill = noEffect;
-            attack1Skill.last = 1;
-            break;
-        case 4:
-        case 5:
-            attack1Anim = attackPics(dir + format("mattack_%d", n), format("m%d06", n), 1, 22, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 20});
-            attack1Skill = noEffect;
-            break;
-        case 6:
-            attack1Anim = attackPics(dir + "mattack_6", "m606", 1, 20, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 15});
-            attack1Skill = noEffect;
-            break;
-        case 8:
-            attack1Anim = attackPics(dir + "mattack_8", "m806", 1, 17, 0.03f);
-            setHitIndex(attack1HitIndex, {7, 8, 11});
-            attack1Skill = noEffect;
-            break;
-        case 9:
-            attack1Anim = attackPics(dir + "mskill_9_1", "m907", 1, 25, 0.03f);
-            setHitIndex(attack1HitIndex, {13, 18, 19});
-            attack1Skill = skillPics("mon9/meffect_9_2", "meffect9_02", 1, 0, 0.03f, 0.12f * w, -0.08f * h);
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (!isBoss(type)) return;
+    const BodyScheme& body = isBoss(type) ? kBossBody : kOrdinaryBody;
+    const int n = row->sheetNumber;
+    standAnim = bodyPics(body, n, "stand", 1, row->standFrames, row->standDelay);
+    runAnim = bodyPics(body, n, "run", 2, 24, body.runDelay);
+    beHitAnim = bodyPics(body, n, "hit", 5, 15, body.hurtDelay);
+    fallDownAnim = bodyPics(body, n, "down", 4, 20, body.fallDelay);
+    getUpAnim = bodyPics(body, n, "up", 11, 11, body.fallDelay);
 
-    const int k = type - 60;
-    const std::string dir = format("%d/", k);
-    const int standFrames = type >= 65 && type <= 68 ? 24 : 30;
-    standAnim = actionPics(dir + format("bstand_%d", k), format("b%d01", k), standFrames, 0.02f);
-    runAnim = actionPics(dir + format("brun_%d", k), format("b%d02", k), 24, 0.02f);
-    beHitAnim = actionPics(dir + format("bhit_%d", k), format("b%d05", k), 15, 0.02f);
-    fallDownAnim = actionPics(dir + format("bdown_%d", k), format("b%d04", k), 20, 0.02f);
-    getUpAnim = actionPics(dir + format("bup_%d", k), format("b%d11", k), 11, 0.02f);
-    const std::string attackSheet = dir + format("battack_%d", k);
-    const std::string attackPrefix = format("b%d06", k);
-    auto attack1 = [&](int last, std::initializer_list<int> hits, const char* effect, const char* prefix,
-                       int first, int lastEffect, float ox, float oy) {
-        attack1Anim = attackPics(attackSheet, attackPrefix, 1, last, 0.03f);
-        setHitIndex(attack1HitIndex, hits);
-        attack1Skill = skillPics(dir + effect, prefix, first, lastEffect, 0.03f, ox, oy);
-    };
-    auto anim = [&](const char* sheet, const char* prefix, int last) {
-        return attackPics(dir + sheet, prefix, 1, last, 0.03f);
-    };
-    auto skill = [&](const char* sheet, const char* prefix, int first, int last, float delay, float ox,
-                     float oy) { return skillPics(dir + sheet, prefix, first, last, delay, ox, oy); };
-
-    switch (type) {
-    case 61:
-        attack1(28, {6, 7, 8, 25, 26, 27}, "beffect_1_3", "beffect1_03", 1, 12, 150, 0);
-        special1Anim = anim("bskill_1_1", "b107", 56);
-        setHitIndex(special1HitIndex, kTwoToNine);
-        special1Skill = skill("beffect_1_1", "beffect1_01", 1, 18, 0.05f, 0, 0);
-        special2Anim = special1Anim;
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_1_2", "beffect1_02", 1, 7, 0.05f, 0.08f * w, -0.05f * h);
-        break;
-    case 62:
-        attack1(57, {2, 3, 4}, "beffect_2_1", "beffect2_01", 1, 20, 250, -70);
-        special1Anim = anim("bskill_2_1", "b207", 24);
-        setHitIndex(special1HitIndex, {8, 9, 11, 12, 16, 18, 21, 22});
-        special1Skill = skill("beffect_2_4", "beffect2_04", 1, 9, 0.07f, 0, 0);
-        special2Anim = anim("bskill_2_2", "b208", 24);
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_2_5", "beffect2_05", 1, 18, 0.05f, 0.08f * w, -0.05f * h);
-        break;
-    case 63:
-        attack1(16, {2, 3, 4}, "beffect_3_1", "beffect3_01", 1, 8, 60, -80);
-        special1Anim = anim("bskill_3_1", "b307", 20);
-        setHitIndex(special1HitIndex, kTwoToNine);
-        special1Skill = skill("beffect_3_4", "beffect3_04", 1, 18, 0.03f, 300, -60);
-        special2Anim = anim("bskill_3_2", "b308", 35);
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_3_5", "beffect3_05", 1, 8, 0.03f, 390, -30);
-        break;
-    case 64:
-        attack1(16, {2, 3, 4}, "beffect_4_1", "beffect4_01", 1, 8, 70, -70);
-        special1Anim = anim("bskill_4_1", "b407", 20);
-        setHitIndex(special1HitIndex, kTwoToNine);
-        special1Skill = skill("beffect_4_4", "beffect4_04", 1, 18, 0.05f, 300, -60);
-        special2Anim = anim("bskill_4_2", "b408", 35);
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_4_5", "beffect4_05", 1, 8, 0.03f, 390, -30);
-        break;
-    case 65:
-        attack1(23, {5, 7, 9, 15, 16, 18}, "beffect_5_3", "beffect5_03", 1, 18, 150, -30);
-        special1Anim = anim("bskill_5_1", "b507", 40);
-        setHitIndex(special1HitIndex, {5, 6, 7, 8, 16, 17, 18, 19, 25, 26, 27, 28, 35, 36, 37, 38});
-        special1Skill = skill("beffect_5_1", "beffect5_01", 1, 0, 0.03f, 100, 0);
-        special2Anim = anim("bskill_5_2", "b508", 26);
-        setHitIndex(special2HitIndex, {3, 5, 6, 7, 8, 9, 11, 13, 15, 17, 19, 21, 22, 23, 25, 26});
-        special2Skill = skill("beffect_5_4", "beffect5_04", 1, 0, 0.03f, 120, 0);
-        break;
-    case 66:
-        attack1(25, {2, 3, 4}, "beffect_6_5", "beffect6_05", 1, 16, 50, -30);
-        special1Anim = anim("bskill_6_2", "b608", 40);
-        setHitIndex(special1HitIndex, {3, 5, 7, 9, 11, 16, 18, 21, 23, 25, 27, 29, 31, 36, 38, 39});
-        // "As type 65": the same sheets in folder 5.
-        special1Skill = skillPics("5/beffect_5_1", "beffect5_01", 1, 0, 0.03f, 100, 0);
-        special2Anim = anim("bskill_6_3", "b609", 8);
-        setHitIndex(special2HitIndex, {1, 2, 3, 4, 5, 6, 7, 8});
-        special2Skill = skillPics("5/beffect_5_4", "beffect5_04", 1, 0, 0.03f, 120, 0);
-        break;
-    case 67:
-        attack1(38, {5, 9, 16, 19, 26, 32}, "beffect_7_1", "beffect7_01", 1, 24, 170, -50);
-        special1Anim = anim("bskill_7_1", "b707", 32);
-        setHitIndex(special1HitIndex, kTwoToNine);
-        special1Skill = skill("beffect_7_2", "beffect7_02", 1, 32, 0.03f, 300, -50);
-        special2Anim = special1Anim;
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_7_3", "beffect7_03", 1, 14, 0.03f, 120, -50);
-        break;
-    case 68:
-        attack1(28, {6, 9, 16, 19, 22, 26}, "beffect_8_1", "beffect8_01", 0, 0, 70, -50);
-        special1Anim = anim("bskill_8_1", "b807", 31);
-        setHitIndex(special1HitIndex, kTwoToNine);
-        special1Skill = skill("beffect_8_1", "beffect8_01", 1, 18, 0.03f, 230, 30);
-        special2Anim = anim("bskill_8_2", "b808", 32);
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_8_2", "beffect8_02", 1, 64, 0.03f, 160, -80);
-        break;
-    case 69:
-        attack1(25, {5, 6, 15, 18, 21, 22}, "beffect_9_3", "beffect9_03", 1, 16, 120, -150);
-        special1Anim = anim("bskill_9_1", "b907", 40);
-        setHitIndex(special1HitIndex, {2, 3, 5, 7, 8, 11, 13, 15, 18, 23, 26, 28, 33, 35, 38, 39});
-        special1Skill = skill("beffect_9_1", "beffect9_01", 1, 0, 0.03f, 0, -100);
-        special2Anim = anim("bskill_9_2", "b908", 22);
-        setHitIndex(special2HitIndex, kThreeFiveToThirteen);
-        special2Skill = skill("beffect_9_2", "beffect9_02", 1, 22, 0.03f, 120, -50);
-        break;
-    default:
-        break;
-    }
+    attack1Anim = strikePics(row->attack1);
+    special1Anim = strikePics(row->special1);
+    special2Anim = strikePics(row->special2);
+    setHitIndex(attack1HitIndex, row->attack1.hits);
+    setHitIndex(special1HitIndex, row->special1.hits);
+    setHitIndex(special2HitIndex, row->special2.hits);
+    attack1Skill = effectPics(row->attack1Effect, enemyScreenSize);
+    special1Skill = effectPics(row->special1Effect, enemyScreenSize);
+    special2Skill = effectPics(row->special2Effect, enemyScreenSize);
 }
 
 // --- playing
-
-std::function<void()> EnemyFighter::whileAlive(void (EnemyFighter::*handler)()) {
-    return [this, alive = weak_from_this(), handler] {
-        if (auto keep = alive.lock()) (this->*handler)();
-    };
-}
 
 void EnemyFighter::playBody(std::vector<eng::SpriteFramePtr> frames, float delay, int repeats) {
     if (!enemySprite) return;
@@ -442,7 +472,7 @@ void EnemyFighter::playBody(std::vector<eng::SpriteFramePtr> frames, float delay
     }
     enemySprite->runAction(
         eng::Sequence::create(eng::Repeat::create(animate, repeats),
-                              eng::CallFunc::create(whileAlive(&EnemyFighter::EnemyAttackEnd))));
+                              eng::CallFunc::create(eng::whileAlive(this, &EnemyFighter::EnemyAttackEnd))));
 }
 
 void EnemyFighter::playAction(const EnemyActionPics& pics, int repeats) {
@@ -460,9 +490,7 @@ eng::Sprite* EnemyFighter::addEffectPicture(const EnemySkillPics& pics, float sc
     addChild(effect);
     auto animate = eng::Animate::create(
         eng::Animation::create(enemyFrames(pics.plist, pics.prefix, pics.first, pics.last), pics.delay));
-    auto ended = eng::CallFuncN::create([this, alive = weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) effectEnd(node);
-    });
+    auto ended = eng::CallFuncN::create(eng::whileAlive(this, &EnemyFighter::effectEnd));
     effect->runAction(eng::Sequence::create(eng::Repeat::create(animate, repeats), ended));
     isEnemyBusy = true;
     return effect.get();
@@ -585,8 +613,9 @@ void EnemyFighter::EnemyAttackEnd() {
     isBeHit = true;
     isFallDown = false;
     if (enemySprite)
-        enemySprite->runAction(eng::Sequence::create(
-            eng::Blink::create(2.0, 20), eng::CallFunc::create(whileAlive(&EnemyFighter::EnemyRemove))));
+        enemySprite->runAction(
+            eng::Sequence::create(eng::Blink::create(2.0, 20),
+                                  eng::CallFunc::create(eng::whileAlive(this, &EnemyFighter::EnemyRemove))));
 }
 
 void EnemyFighter::addAttack1Effect() {

@@ -8,7 +8,6 @@
 // enemy exists, so a sequence that outlives the enemy calls nothing.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -127,8 +126,6 @@ public:
     eng::SpriteFramePtr hitFrames[16] = {};
 
 private:
-    // The handler runs only while the enemy exists: a child's sequence can outlive it.
-    std::function<void()> whileAlive(void (EnemyFighter::*handler)());
     // Runs frames `repeats` times (-1: for ever) on the body, then EnemyAttackEnd.
     void playBody(std::vector<eng::SpriteFramePtr> frames, float delay, int repeats);
     void playAction(const EnemyActionPics& pics, int repeats);

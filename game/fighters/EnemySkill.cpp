@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <engine/actions.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/texture.h>
 
@@ -54,9 +55,7 @@ void EnemySkill::initEnemyAnimationSkill(float x, float y, const std::string& pl
     }
     auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay, runsOf(kind)));
     // The picture's action keeps the picture alive, not this node.
-    auto ended = eng::CallFunc::create([this, alive = weak_from_this()] {
-        if (auto keep = alive.lock()) enemySkillAnimationToRemove();
-    });
+    auto ended = eng::CallFunc::create(eng::whileAlive(this, &EnemySkill::enemySkillAnimationToRemove));
     sprite->runAction(eng::Sequence::create(animate, ended));
 }
 

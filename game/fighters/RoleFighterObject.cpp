@@ -10,6 +10,7 @@
 
 #include <engine/actions.h>
 #include <engine/audio.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/texture.h>
@@ -208,26 +209,14 @@ void RoleFighterObject::setSpeed(float speed) {
     if (actionTimeline) actionTimeline->setTimeSpeed(speed);
 }
 
+// The timeline, like the effects' sequences, can outlive the hero through its action entry.
 void RoleFighterObject::setLastFrame(void (RoleFighterObject::*handler)()) {
-    if (actionTimeline) actionTimeline->setLastFrameCallback(whileAlive(handler));
+    if (actionTimeline) actionTimeline->setLastFrameCallback(eng::whileAlive(this, handler));
 }
 
 void RoleFighterObject::playSound(const char* file) {
     // The hero's own sounds ignore the sound-effect setting.
     eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-std::function<void()> RoleFighterObject::whileAlive(void (RoleFighterObject::*handler)()) {
-    return [this, alive = weak_from_this(), handler] {
-        if (auto keep = alive.lock()) (this->*handler)();
-    };
-}
-
-std::function<void(eng::Node*)>
-RoleFighterObject::whileAliveN(void (RoleFighterObject::*handler)(eng::Node*)) {
-    return [this, alive = weak_from_this(), handler](eng::Node* node) {
-        if (auto keep = alive.lock()) (this->*handler)(node);
-    };
 }
 
 std::shared_ptr<eng::SkeletonAnimation>
@@ -375,7 +364,7 @@ void RoleFighterObject::attackSkill_4() {
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
     addFrameEffect("peffect_5_4.plist", "peffect5_04", 1, 24, {120.0f, 30.0f}, 2.0f, 0.05, 1,
-                   eng::CallFuncN::create(whileAliveN(&RoleFighterObject::removeSkillEffect)));
+                   eng::CallFuncN::create(eng::whileAlive(this, &RoleFighterObject::removeSkillEffect)));
 }
 
 void RoleFighterObject::attackSkill_5() {
@@ -389,7 +378,7 @@ void RoleFighterObject::attackSkill_5() {
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
     addFrameEffect("boss217_sa2a.plist", "boss217_sa2a_00", 1, 29, {220.0f, 30.0f}, 2.0f, 0.065, 1,
-                   eng::CallFuncN::create(whileAliveN(&RoleFighterObject::removeSkillEffect)));
+                   eng::CallFuncN::create(eng::whileAlive(this, &RoleFighterObject::removeSkillEffect)));
 }
 
 void RoleFighterObject::attackSkill_6() {
@@ -405,7 +394,7 @@ void RoleFighterObject::attackSkill_6() {
     setLastFrame(&RoleFighterObject::AttackEnd);
     // Whichever ends first, the timeline or the spin effect, returns the hero to waiting.
     addFrameEffect("hero3_sa1a.plist", "hero3_sa1a_00", 8, 23, {-50.0f, 0.0f}, 1.5f, 0.03, 2,
-                   eng::CallFuncN::create(whileAliveN(&RoleFighterObject::Skill6_AttackEnd)));
+                   eng::CallFuncN::create(eng::whileAlive(this, &RoleFighterObject::Skill6_AttackEnd)));
 }
 
 void RoleFighterObject::attackSkill_7() {
@@ -453,14 +442,10 @@ void RoleFighterObject::attackGroundSkill() {
     // node stays attached.
     auto timer = eng::Sprite::create("emptySprite.png");
     addChild(timer);
-    auto alive = weak_from_this();
-    timer->runAction(eng::Sequence::create(eng::MoveTo::create(0.5, timer->position()),
-                                           eng::CallFuncND::create(
-                                               [this, alive](eng::Node* node, void* data) {
-                                                   if (auto keep = alive.lock())
-                                                       addHeroSpecialMoveEffectByTime_1(node, data);
-                                               },
-                                               nullptr)));
+    timer->runAction(eng::Sequence::create(
+        eng::MoveTo::create(0.5, timer->position()),
+        eng::CallFuncND::create(eng::whileAlive(this, &RoleFighterObject::addHeroSpecialMoveEffectByTime_1),
+                                nullptr)));
 }
 
 void RoleFighterObject::roleDefence() {

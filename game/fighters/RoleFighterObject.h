@@ -10,7 +10,6 @@
 // call of an interrupted action does nothing.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <engine/actions.h>
@@ -104,10 +103,6 @@ private:
                                                 eng::Vec2 at, float scale, double delay, int loops,
                                                 eng::ActionPtr ending);
     void addHitCutEffect();
-    // The handler runs only while the hero exists: timelines and effect sequences can
-    // outlive it through their action entries.
-    std::function<void()> whileAlive(void (RoleFighterObject::*handler)());
-    std::function<void(eng::Node*)> whileAliveN(void (RoleFighterObject::*handler)(eng::Node*));
 
     // The constructor's skeleton hangs nowhere; this keeps it alive until InitRoleFighter
     // replaces it with the one it attaches.

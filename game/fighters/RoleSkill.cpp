@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <engine/actions.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/texture.h>
 
@@ -45,9 +46,7 @@ void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, c
         sprite->runAction(eng::RepeatForever::create(animate));
     } else {
         // The picture's action keeps the picture alive, not this node.
-        auto ended = eng::CallFunc::create([this, alive = weak_from_this()] {
-            if (auto keep = alive.lock()) SkillAnimationToRemove();
-        });
+        auto ended = eng::CallFunc::create(eng::whileAlive(this, &RoleSkill::SkillAnimationToRemove));
         sprite->runAction(eng::Sequence::create(animate, ended));
     }
 }

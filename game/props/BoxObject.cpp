@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <engine/actions.h>
+#include <engine/bound_call.h>
 #include <engine/engine.h>
 #include <engine/spine.h>
 #include <engine/texture.h>
@@ -125,9 +126,7 @@ void BoxObject::BoxBeHit() {
     }
 
     isBeHit = true;
-    auto ended = eng::CallFunc::create([this, alive = weak_from_this()] {
-        if (auto keep = alive.lock()) BoxBeHitEnd();
-    });
+    auto ended = eng::CallFunc::create(eng::whileAlive(this, &BoxObject::BoxBeHitEnd));
     boxSprite->runAction(eng::Sequence::create(Shake::create(0.2f, car ? 6.0f : 3.0f, 3.0f), ended));
 
     addOneShotEffect(*boxSprite, "effectNew/common/hitBig.json", "effectNew/common/hitBig.atlas", 0.5f,
@@ -145,9 +144,7 @@ void BoxObject::CarBeHitEffect(float x, float y, const std::string& plist, const
         effect->runAction(eng::RepeatForever::create(animate));
         return;
     }
-    auto ended = eng::CallFuncN::create([this, alive = weak_from_this()](eng::Node* node) {
-        if (auto keep = alive.lock()) CarEffectEnd(node);
-    });
+    auto ended = eng::CallFuncN::create(eng::whileAlive(this, &BoxObject::CarEffectEnd));
     effect->runAction(eng::Sequence::create(animate, ended));
 }
 
@@ -156,9 +153,7 @@ void BoxObject::boxBrokenAnimation() {
     boxSprite->stopAllActions();
     auto animate = animateOf(downPlist, downFrameName, 1, downFrameCount, downFrameDelay);
     isPlayBroken = true;
-    auto ended = eng::CallFunc::create([this, alive = weak_from_this()] {
-        if (auto keep = alive.lock()) BoxBrokenEnd();
-    });
+    auto ended = eng::CallFunc::create(eng::whileAlive(this, &BoxObject::BoxBrokenEnd));
     boxSprite->runAction(eng::Sequence::create(animate, ended));
     isBroken = true;
 

@@ -1,5 +1,7 @@
 #include "battle_fixture.h"
 
+#include <algorithm>
+
 #include "battle/enemy_rules.h"
 #include "fighters/EnemySkill.h"
 
@@ -156,10 +158,20 @@ TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
         int kind, heroState;
         bool removed;
         int lostLeast, lostMost;
+        std::size_t sparks;
     };
+    // Every kind of shot, guarded and not; kind 0 has no rule of its own and is ordinary.
     const Case cases[] = {
-        {1, 12, true, 0, 0},    {63, 12, false, 0, 0},   {68, 12, false, 0, 0}, {1, 0, true, 70, 80},
-        {63, 0, false, 25, 35}, {64, 0, false, 95, 105}, {1, 21, false, 0, 0},
+        {1, 12, true, 0, 0, 1},     {61, 12, false, 0, 0, 0},  {63, 12, false, 0, 0, 0},
+        {64, 12, false, 0, 0, 0},   {68, 12, false, 0, 0, 1},  {0, 12, true, 0, 0, 1},
+        {1, 0, true, 70, 80, 1},    {61, 0, false, 70, 80, 1}, {63, 0, false, 25, 35, 1},
+        {64, 0, false, 95, 105, 1}, {68, 0, false, 85, 95, 1}, {0, 0, true, 70, 80, 1},
+        {1, 21, false, 0, 0, 0},
+    };
+    // The hit sparks lie at z 666 on the page.
+    auto sparks = [this] {
+        return std::count_if(page->children().begin(), page->children().end(),
+                             [](const auto& c) { return c->localZ() == 666; });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.heroState);
@@ -169,10 +181,12 @@ TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
         role.isMoveState = c.heroState;
         battle().life_NewRole = 1000;
         auto shot = shotOnHero(c.kind);
+        const auto sparksBefore = sparks();
         page->updateEnemySkills();
         EXPECT_EQ(battle().enemyNewSkillList.empty(), c.removed);
         EXPECT_GE(1000 - battle().life_NewRole, c.lostLeast);
         EXPECT_LE(1000 - battle().life_NewRole, c.lostMost);
+        EXPECT_EQ(static_cast<std::size_t>(sparks() - sparksBefore), c.sparks);
     }
 }
 
