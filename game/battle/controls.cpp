@@ -12,6 +12,11 @@
 
 namespace {
 
+// The hero is down and the battle lost: the controls must not stand him up behind the panel.
+bool heroIsDown() {
+    return bs.life_NewRole < 1;
+}
+
 void showEnergy() {
     bs.blueNewEnegy_pProgressView->setCurrentProgress(static_cast<float>(bs.enegy_NewRole));
 }
@@ -44,6 +49,7 @@ void NewGamePage::updateAllButtonState() {
 }
 
 void NewGamePage::btnSNormalCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase != eng::TouchPhase::Began) return;
     RoleFighterObject& role = *bs.roleGameFighter;
     eng::logLine("battle", "roleGameFighter->norAtkLianXu = %d", role.norAtkLianXu);
@@ -71,6 +77,7 @@ void NewGamePage::btnSNormalCallback(eng::Node*, eng::TouchPhase touchPhase, eng
 }
 
 void NewGamePage::btnRoleSkill_1_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase != eng::TouchPhase::Began) return;
     RoleFighterObject& role = *bs.roleGameFighter;
     if (bs.enegy_NewRole < 150 || role.isAttacking) return;
@@ -98,6 +105,7 @@ void NewGamePage::btnRoleSkill_1_Callback(eng::Node*, eng::TouchPhase touchPhase
 }
 
 void NewGamePage::btnRoleSkill_2_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase != eng::TouchPhase::Began) return;
     RoleFighterObject& role = *bs.roleGameFighter;
     if (bs.enegy_NewRole < 25 || role.isAttacking) return;
@@ -108,6 +116,7 @@ void NewGamePage::btnRoleSkill_2_Callback(eng::Node*, eng::TouchPhase touchPhase
 }
 
 void NewGamePage::btnRoleSkill_3_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase != eng::TouchPhase::Began) return;
     RoleFighterObject& role = *bs.roleGameFighter;
     if (bs.enegy_NewRole < 25 || role.isAttacking) return;
@@ -123,6 +132,7 @@ void NewGamePage::btnRoleSkill_3_Callback(eng::Node*, eng::TouchPhase touchPhase
 }
 
 void NewGamePage::btnRoleSkill_6_Callback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase != eng::TouchPhase::Began) return;
     RoleFighterObject& role = *bs.roleGameFighter;
     if (bs.enegy_NewRole >= 25 && !role.isAttacking) {
@@ -139,6 +149,7 @@ void NewGamePage::btnRoleSkill_6_Callback(eng::Node*, eng::TouchPhase touchPhase
 }
 
 void NewGamePage::btnDefenceCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase == eng::TouchPhase::Began)
         bs.roleGameFighter->roleDefence();
     else if (touchPhase == eng::TouchPhase::Ended)
@@ -146,6 +157,7 @@ void NewGamePage::btnDefenceCallback(eng::Node*, eng::TouchPhase touchPhase, eng
 }
 
 void NewGamePage::btnChongNengCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (heroIsDown()) return;
     if (touchPhase == eng::TouchPhase::Began)
         bs.roleGameFighter->roleChongNengBegin();
     else if (touchPhase == eng::TouchPhase::Ended)

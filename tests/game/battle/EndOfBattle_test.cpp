@@ -155,6 +155,34 @@ TEST_F(EndOfBattleTest, DefeatStopsTheLoopForGoodAndOffersUpgradeAndRetry) {
     }
 }
 
+// A fallen hero stays down: no action button stands him up behind the defeat panel.
+TEST_F(EndOfBattleTest, AfterADefeatTheControlsDoNothing) {
+    start();
+    battle().enegy_NewRole = 200;
+    battle().life_NewRole = 1;
+    page->doSometingWithHitHero(1000);
+    ASSERT_TRUE(battle().isGameNewPasue);
+    RoleFighterObject& role = *battle().roleGameFighter;
+    const int state = role.isMoveState;
+    for (eng::Button* b :
+         {battle().btn_new_atk_normor.get(), battle().btn_new_skill_qigong.get(),
+          battle().btn_new_atk_skill_1.get(), battle().btn_new_atk_skill_2.get(),
+          battle().btn_new_atk_skill_3.get(), battle().btn_defence.get(), battle().btn_enegy.get()}) {
+        ASSERT_NE(b, nullptr);
+        SCOPED_TRACE(b->name());
+        const eng::Vec2 at =
+            b->convertToWorldSpace({b->contentSize().width / 2, b->contentSize().height / 2});
+        engine.events().queueTouch(eng::TouchPhase::Began, 60, at);
+        engine.runFrames(3);
+        engine.events().queueTouch(eng::TouchPhase::Ended, 60, at);
+        engine.runFrames(20);
+        EXPECT_EQ(role.actionTimeline->currentAnimation(), "roledown");
+        EXPECT_EQ(role.isMoveState, state);
+        EXPECT_FALSE(role.isChongNeng);
+        EXPECT_EQ(battle().enegy_NewRole, 200);
+    }
+}
+
 TEST_F(EndOfBattleTest, VictoryUnlocksKeepsTheLoopAndOffersTheRatingOnlyWhenDue) {
     struct Case {
         int unlockedMission;
