@@ -470,7 +470,9 @@ void RoleChoosePage::moveDone(eng::Node*) {
 }
 
 void RoleChoosePage::btnStartCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
-    if (touchPhase != eng::TouchPhase::Ended || isHasAddBuyCoinTip) return;
+    // Mid-move the button still shows the hero the carousel is leaving, and the choice already
+    // names the next one, which may be locked.
+    if (touchPhase != eng::TouchPhase::Ended || isHasAddBuyCoinTip || isMoving) return;
     DateSave::saveData();
     DataRole::saveData();
     playEffect("sound/star.mp3");

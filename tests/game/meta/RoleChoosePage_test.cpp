@@ -429,6 +429,24 @@ TEST_F(RosterPage, StartSavesBothHoldersAndCrossFadesToTheMap) {
     }
 }
 
+// The play button is still on screen while the carousel moves toward a locked hero.
+TEST_F(RosterPage, PlayDoesNothingWhileTheCarouselMoves) {
+    for (int framesIntoMove : {0, 5, 15, 25}) {
+        SCOPED_TRACE(framesIntoMove);
+        unlockInStore(1);
+        engine.store().setInt("role_choose_index", 1);
+        open();
+        tap(btn_right.get());
+        engine.runFrames(framesIntoMove);
+        tap(roleChoosePlayBtn.get());
+        EXPECT_FALSE(engine.director().isInTransition());
+        finishMove();
+        engine.runFrames(45);
+        EXPECT_EQ(std::string(engine.director().runningScene()->children()[0]->typeName()), "RoleChoosePage");
+        EXPECT_FALSE(roleChoosePlayBtn->visible()); // the hero it stopped at is locked
+    }
+}
+
 TEST_F(RosterPage, TheSceneFlowEdgeBuildsTheRealPage) {
     engine.director().runWithScene(FirstPage::createFirstPageScene());
     SceneFlow::goToRoleChoose(eng::Transition{eng::TransitionKind::MoveInLeft, 0.2});
