@@ -1,5 +1,6 @@
 #include "battle/ProgressView.h"
 
+#include <algorithm>
 #include <memory>
 
 ProgressView::~ProgressView() = default;
@@ -18,6 +19,7 @@ void ProgressView::setForegroundTexture(const std::string& file) {
     // Left-anchored half a width left of the origin: the full bar is centred on the origin.
     foreground->setAnchor({0.0f, 0.5f});
     foreground->setPosition(-0.5f * foreground->contentSize().width, 0);
+    pictureWidth = foreground->contentSize().width;
     progressForeground = foreground.get();
     addChild(foreground);
 }
@@ -37,7 +39,9 @@ void ProgressView::setCurrentProgress(float progress) {
     currentProgress = progress;
     const eng::Rect rect = progressForeground->textureRect();
     // An empty bar stays empty even when a zero total made the scale infinite.
-    const float width = progress > 0 ? progress * progressScale : 0.0f;
+    // A full bar's product can round a hair past the picture (3000 x 200/3000), and a crop wider
+    // than its picture draws nothing at all.
+    const float width = progress > 0 ? std::min(progress * progressScale, pictureWidth) : 0.0f;
     progressForeground->setTextureRect(
         {rect.origin.x, rect.origin.y, width, progressForeground->contentSize().height});
 }

@@ -34,4 +34,6 @@ public:
     float currentProgress = 0;
     // Points of foreground width per unit of value.
     float progressScale = 1;
+    // The foreground picture's own width: no crop is wider.
+    float pictureWidth = 0;
 };

@@ -111,6 +111,21 @@ TEST_F(ProgressViewTest, RefillAfterEmptyingShowsTheWholePictureAgain) {
     EXPECT_FLOAT_EQ(bar->progressForeground->contentSize().width, full);
 }
 
+// Every total a battle can start with shows a full bar: the crop never passes its picture.
+TEST_F(ProgressViewTest, AFullBarShowsTheWholePictureAtEveryTotal) {
+    for (const char* picture : {"hero_life_red.png", "hero_enegy_blue.png"}) {
+        const float full = eng::Sprite::create(picture)->contentSize().width;
+        ASSERT_GT(full, 0);
+        for (int total = 1; total <= 5000; ++total) {
+            auto bar = makeBar(picture, static_cast<float>(total)); // as set-up builds it
+            const float shown = bar->progressForeground->textureRect().size.width;
+            ASSERT_LE(shown, full) << picture << " total " << total;
+            ASSERT_FLOAT_EQ(shown, full) << picture << " total " << total;
+            bar->removeFromParent();
+        }
+    }
+}
+
 TEST_F(ProgressViewTest, TotalScalesFromTheWidthAtThatMoment) {
     auto bar = makeBar("hero_life_red.png", 1000);
     eng::Sprite* fg = bar->progressForeground;
