@@ -39,5 +39,7 @@ void Coin::initCoin(float x, float y, float worldX, float worldY, const std::str
         if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
             frames.push_back(std::move(frame));
     }
+    // The frames replace the placeholder picture, and with it the size the shadow was centred on.
+    if (!frames.empty()) shadow->setPositionX(frames.front()->originalSize.width / 2);
     sprite->runAction(eng::RepeatForever::create(eng::Animate::create(eng::Animation::create(frames, 0.05))));
 }

@@ -58,8 +58,13 @@ TEST_F(CoinTest, ShadowIsAChildOfThePictureCentredUnderItAtAnyScale) {
         EXPECT_EQ(shadow->shownName(), "shadow.png");
         EXPECT_EQ(shadow->localZ(), -1);
         EXPECT_FLOAT_EQ(shadow->scale(), 0.6f);
-        EXPECT_FLOAT_EQ(shadow->positionX(), coin->coinSprite->contentSize().width / 2) << "scale " << scale;
         EXPECT_FLOAT_EQ(shadow->positionY(), 0);
+        // Centred under the spinning coin's frames, which replace the placeholder's size.
+        for (int step = 0; step < 13; ++step) {
+            engine.stepFrame();
+            EXPECT_FLOAT_EQ(shadow->positionX(), coin->coinSprite->contentSize().width / 2)
+                << "scale " << scale << " step " << step;
+        }
     }
 }
 
