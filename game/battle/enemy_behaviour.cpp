@@ -68,11 +68,11 @@ bool inBand(float adx, float low, float high, bool lowOpen = false) {
 } // namespace
 
 bool startsApproach(float adx, float attackRange, int state) {
-    return adx > attackRange && state != 11;
+    return adx > attackRange && state != EnemyState::Running;
 }
 
 bool attacksOnDecision(int type) {
-    return type != 3 && ((type >= 1 && type <= 10) || (type >= 61 && type <= 69));
+    return type != 3 && ((type >= 1 && type <= 10) || isBossType(type));
 }
 
 int coinsOf(int type) {
@@ -84,11 +84,12 @@ bool isBossShot(int kind) {
 }
 
 bool inSpecialAttack(int enemyState) {
-    return enemyState == 5 || enemyState == 6;
+    return enemyState == EnemyState::Special1 || enemyState == EnemyState::Special2;
 }
 
 bool hitsByContact(int enemyState) {
-    return enemyState == 1 || enemyState == 2 || inSpecialAttack(enemyState);
+    return enemyState == EnemyState::Attack1 || enemyState == EnemyState::Attack2 ||
+           inSpecialAttack(enemyState);
 }
 
 int enemyHitOnHero(float damage, double r) {
@@ -256,16 +257,16 @@ void NewGamePage::updateAllEnemy() {
             e.enemyWorldX -= speed * dx / d;
             e.enemyWorldY -= speed * (body.positionY() - 160 - heroY + 80) / d;
         };
-        const bool lunge5 =
-            e.enemyState == 5 && (e.enemyType == 62 || e.enemyType == 66 || e.enemyType == 69);
-        const bool lunge6 = e.enemyState == 6 && (e.enemyType == 65 || e.enemyType == 66);
+        const bool lunge5 = e.enemyState == EnemyState::Special1 &&
+                            (e.enemyType == 62 || e.enemyType == 66 || e.enemyType == 69);
+        const bool lunge6 = e.enemyState == EnemyState::Special2 && (e.enemyType == 65 || e.enemyType == 66);
         if (lunge5 || lunge6) stepTowardsHero(15);
-        if (e.enemyState == 11 && !e.isRemove) {
+        if (e.enemyState == EnemyState::Running && !e.isRemove) {
             stepTowardsHero(5);
             approachRule(e, adx);
         }
 
-        const float shadowDrop = e.enemyType >= 61 && e.enemyType <= 69 ? 160.0f : 150.0f;
+        const float shadowDrop = isBossType(e.enemyType) ? 160.0f : 150.0f;
         if (!e.isRemove) {
             if (!e.isFallDown) {
                 body.setPosition(e.enemyWorldX - bs.offSet_NewGame_X, e.enemyWorldY);
@@ -343,13 +344,13 @@ void NewGamePage::updateEnemySkills() {
             const int kind = s.skillKind;
             const EnemyShotTest test = enemyShotTest(kind, *p);
             const bool touches = isRectCollision(test.hero, test.shot);
-            if (role.isMoveState == 12) {
+            if (role.isMoveState == HeroState::Guard) {
                 if (touches && !isBossShot(kind)) {
                     s.isRemove = true;
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }
                 if (kind == 68 && touches) addHitSpark(hero->positionX(), hero->positionY(), false, 1);
-            } else if (role.isMoveState <= 19 && !role.isSkillLock) {
+            } else if (role.isMoveState <= HeroState::Running && !role.isSkillLock) {
                 const double r = eng::random().unit();
                 int damage = 0;
                 bool hit = false;
@@ -395,11 +396,11 @@ void NewGamePage::doSometingWithHitHero(float damage) {
     if (role.isSkillLock || role.isBeHited) return;
     eng::Node* hero = heroNode();
     const bool left = hero->scaleX() < 0;
-    if (role.isMoveState == 12) {
+    if (role.isMoveState == HeroState::Guard) {
         addHitSpark(hero->positionX(), hero->positionY(), left, 1.5f);
         return;
     }
-    if (role.isMoveState > 19) return;
+    if (role.isMoveState > HeroState::Running) return;
     hurtHeroBy(enemyHitOnHero(damage, eng::random().unit()));
     addHitSpark(hero->positionX(), hero->positionY(), left, 1);
     if (bs.life_NewRole < 1) {

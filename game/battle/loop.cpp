@@ -102,7 +102,7 @@ void NewGamePage::update(float) {
 
     // 6. hero 3's dash, without scrolling
     const float facing = hero->scaleX();
-    if (role.roleTypeIndex == 3 && role.isMoveState == 23) {
+    if (role.roleTypeIndex == 3 && role.isMoveState == HeroState::Skill6) {
         if (facing == 1)
             hero->setPositionX(hero->positionX() + 6);
         else if (facing == -1)
@@ -110,7 +110,7 @@ void NewGamePage::update(float) {
     }
 
     // 7. moving skills
-    for (int state : {7, 26, 23}) {
+    for (int state : {HeroState::Attack5, HeroState::PunchSkill, HeroState::Skill6}) {
         if (role.isMoveState != state) continue;
         if (hero->scaleX() == 1)
             RoleSkillMove(15);
