@@ -11,6 +11,7 @@
 #include <engine/sprite.h>
 
 #include "battle/NewGamePage.h"
+#include "battle/enemy_rules.h"
 #include "battle/hit_boxes.h"
 #include "battle/state.h"
 #include "fighters/EnemyFighter.h"
@@ -36,15 +37,10 @@ struct Foe {
 // The attack box against an enemy's box: how far apart their centres may be and still touch.
 constexpr float kReachX = static_cast<float>((kHeroMeleeBox.w + kEnemyShadowBox.w) / 2);
 constexpr float kReachY = static_cast<float>((kHeroMeleeBox.h + kEnemyShadowBox.h) / 2);
-constexpr float kAttackOffset = 60; // the attack box sits this far in front of the hero
-constexpr float kDangerX = 130;     // contact box, with a margin for the enemy's step
+constexpr float kDangerX = 130; // contact box, with a margin for the enemy's step
 constexpr float kDangerY = 80;
 // Below this height the hero is out of reach of the bomb that falls on the street.
 constexpr float kBelowBombY = 158;
-
-bool isStriking(int state) {
-    return state == 1 || state == 2 || state == 5 || state == 6;
-}
 
 // How wide the box of the third skill reaches for each hero (box sizes per hero's move).
 float skillReach(int hero) {
@@ -116,9 +112,9 @@ void BattlePilot::think() {
     if (!heroNode) return;
     const float W = battle.newGamePageVisibleSize.width;
     // The hero walks no higher than this; its shadow is 80 below it.
-    const float topShadowY = 0.35f * battle.newGamePageVisibleSize.height - 80;
+    const float topShadowY = 0.35f * battle.newGamePageVisibleSize.height - kHeroShadowDrop;
     const eng::Vec2 hero = heroNode->position();
-    const eng::Vec2 heroShadow{hero.x, hero.y - 80};
+    const eng::Vec2 heroShadow{hero.x, hero.y - kHeroShadowDrop};
     const float facing = heroNode->scaleX() < 0 ? -1.0f : 1.0f;
     const bool busy = role.isAttacking || role.isBeHited;
 
@@ -128,9 +124,9 @@ void BattlePilot::think() {
         Foe f;
         f.enemy = e.get();
         f.shadow = e->enemyShadow->position();
-        f.boss = e->enemyType >= 61;
+        f.boss = isBossType(e->enemyType);
         f.down = e->isFallDown || e->enemyLife <= 0;
-        f.striking = isStriking(e->enemyState) && !e->isBeHit && !f.down;
+        f.striking = hitsByContact(e->enemyState) && !e->isBeHit && !f.down;
         foes.push_back(f);
     }
 
@@ -143,9 +139,10 @@ void BattlePilot::think() {
         if (std::abs(dx) > reachX || std::abs(dy) > (f.boss ? kDangerY + 40 : kDangerY)) continue;
         // One the hero is hitting right now is interrupted by the hit; guard only against the others.
         const bool inFront = (dx > 0) == (facing > 0);
-        const bool interruptible = inFront && std::abs(battle.roleSprite_X - f.shadow.x) <= kReachX &&
-                                   std::abs(dy) <= kReachY && !f.boss && role.isAttacking &&
-                                   role.isMoveState != 12; // the guard counts as "attacking" too
+        const bool interruptible =
+            inFront && std::abs(battle.roleSprite_X - f.shadow.x) <= kReachX && std::abs(dy) <= kReachY &&
+            !f.boss && role.isAttacking &&
+            role.isMoveState != HeroState::Guard; // the guard counts as "attacking" too
         if (!interruptible) danger = true;
     }
     // A strike or an ordinary shot that will land within `frames` and that the hero's own
@@ -155,8 +152,7 @@ void BattlePilot::think() {
             if (f.down || f.enemy->isBeHit) continue;
             const float dx = f.shadow.x - heroShadow.x, dy = f.shadow.y - heroShadow.y;
             // Gunners fire a shot along their row at the end of a strike, aimed where they face.
-            const int type = f.enemy->enemyType;
-            const bool gunner = type == 3 || type == 4 || type == 8;
+            const bool gunner = shootsAlongItsRow(f.enemy->enemyType);
             const bool aimed = (dx > 0) == f.enemy->isFlipX;
             if (gunner && f.striking && aimed && std::abs(dx) < 0.35f * W && std::abs(dy) <= kDangerY)
                 return true;
@@ -167,17 +163,17 @@ void BattlePilot::think() {
             if (inBox) continue;
             const EnemyFighter& e = *f.enemy;
             const float reach = std::abs(e.enemySprite->positionX() - hero.x);
-            // Enemies make up their minds every 200 frames of their own clock; one walking up
-            // strikes as soon as it is in range.
-            const int toDecision = 200 - e.aiFrameCount % 200;
-            if (e.enemyState == 0 && reach <= e.attackRange && toDecision <= frames) return true;
-            if (e.enemyState == 11 && reach <= e.attackRange + 5.0f * static_cast<float>(frames)) return true;
+            // One standing strikes at its next decision; one walking up as soon as it is in range.
+            const int toDecision = kEnemyDecisionFrames - e.aiFrameCount % kEnemyDecisionFrames;
+            if (e.enemyState == EnemyState::Waiting && reach <= e.attackRange && toDecision <= frames)
+                return true;
+            if (e.enemyState == EnemyState::Running &&
+                reach <= e.attackRange + kEnemyRunSpeed * static_cast<float>(frames))
+                return true;
         }
         for (const auto& s : battle.enemyNewSkillList) {
             if (!s->skillSprite || s->isRemove || s->isHitHero || s->skillSpeedX == 0) continue;
-            const int kind = s->skillKind;
-            if (kind == 61 || kind == 63 || kind == 64 || kind == 68)
-                continue; // the guard does not stop these
+            if (isBossShot(s->skillKind)) continue; // the guard does not stop these
             const eng::Vec2 p = s->skillSprite->position();
             const float dx = p.x - hero.x;
             if (std::abs(p.y - 60 - heroShadow.y) > 90) continue;
@@ -192,11 +188,11 @@ void BattlePilot::think() {
     // The first boss's bomb lands where the hero stands when its second special ends, and its
     // blast reaches only the upper part of the street: step down out of it and stay there.
     for (const Foe& f : foes)
-        if (f.enemy->enemyType == 61 && f.enemy->enemyState == 6) m_dodgeFrames = 75;
+        if (f.enemy->enemyType == 61 && f.enemy->enemyState == EnemyState::Special2) m_dodgeFrames = 75;
     const bool dodging = m_dodgeFrames > 0;
     if (dodging) --m_dodgeFrames;
 
-    const bool guarding = role.isMoveState == 12;
+    const bool guarding = role.isMoveState == HeroState::Guard;
     if (danger || (guarding && m_guardFrames > 0)) {
         if (danger) m_guardFrames = 6; // hold a little past the strike
         --m_guardFrames;
@@ -341,10 +337,11 @@ void BattlePilot::think() {
 
     // Walk to the spot where the attack box covers the target, facing it.
     // The street ends at the screen's edges: the spot may lie beyond them.
-    const float goalX = std::clamp(target->shadow.x - side * kAttackOffset, 0.0f, W);
+    const float goalX = std::clamp(target->shadow.x - side * kHeroAttackAhead, 0.0f, W);
     float moveX = goalX - heroShadow.x;
     // Close enough but facing away: a step towards it turns the hero.
-    if (!facingTarget && (std::abs(moveX) <= 8 || std::abs(dx) < kAttackOffset + kReachX)) moveX = side * 20;
+    if (!facingTarget && (std::abs(moveX) <= 8 || std::abs(dx) < kHeroAttackAhead + kReachX))
+        moveX = side * 20;
     float moveY = rowDy;
     if (dodging) moveY = std::min(moveY, kBelowBombY - 4 - hero.y);
     steer(moveX, moveY);

@@ -126,7 +126,7 @@ void enemyContacts(Collector& c) {
 
 void enemyShots(Collector& c, const RoleFighterObject& role) {
     const bool guarding = role.isMoveState == HeroState::Guard;
-    const bool open = guarding || (role.isMoveState <= HeroState::Running && !role.isSkillLock);
+    const bool open = guarding || heroOpenToHits(role.isMoveState, role.isSkillLock);
     for (const auto& s : c.battle.enemyNewSkillList) {
         if (!s->skillSprite) continue;
         const int kind = s->skillKind;

@@ -83,6 +83,14 @@ bool isBossShot(int kind) {
     return kind == 61 || kind == 63 || kind == 64 || kind == 68;
 }
 
+bool shootsAlongItsRow(int type) {
+    return type == 3 || type == 4 || type == 8;
+}
+
+bool heroOpenToHits(int heroState, bool skillLock) {
+    return heroState <= HeroState::Running && !skillLock;
+}
+
 bool inSpecialAttack(int enemyState) {
     return enemyState == EnemyState::Special1 || enemyState == EnemyState::Special2;
 }
@@ -229,7 +237,7 @@ void NewGamePage::updateAllEnemy() {
         }
 
         const float dx = body.positionX() - heroX, adx = std::abs(dx);
-        if (e.aiFrameCount % 200 == 0) {
+        if (e.aiFrameCount % kEnemyDecisionFrames == 0) {
             if (startsApproach(adx, e.attackRange, e.enemyState)) {
                 e.EnemyRun(body.positionX() < heroX ? 1 : 0);
             } else if (attacksOnDecision(e.enemyType) && adx <= e.attackRange) {
@@ -262,7 +270,7 @@ void NewGamePage::updateAllEnemy() {
         const bool lunge6 = e.enemyState == EnemyState::Special2 && (e.enemyType == 65 || e.enemyType == 66);
         if (lunge5 || lunge6) stepTowardsHero(15);
         if (e.enemyState == EnemyState::Running && !e.isRemove) {
-            stepTowardsHero(5);
+            stepTowardsHero(kEnemyRunSpeed);
             approachRule(e, adx);
         }
 
@@ -293,7 +301,7 @@ void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighte
     EnemyFighter& e = *enemy;
     const eng::Sprite& body = *e.enemySprite;
     const int type = e.enemyType;
-    if (type == 3 || type == 4 || type == 8) {
+    if (shootsAlongItsRow(type)) {
         playEffect(type == 8 ? "sound/enemy_fire.mp3" : "sound/role1/role1_special_3_1.mp3");
         const EnemySkillPics& rec = e.attack1Skill;
         const float x = body.positionX() + (e.isFlipX ? -rec.offsetX : rec.offsetX) + bs.offSet_NewGame_X;
@@ -350,7 +358,7 @@ void NewGamePage::updateEnemySkills() {
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }
                 if (kind == 68 && touches) addHitSpark(hero->positionX(), hero->positionY(), false, 1);
-            } else if (role.isMoveState <= HeroState::Running && !role.isSkillLock) {
+            } else if (heroOpenToHits(role.isMoveState, role.isSkillLock)) {
                 const double r = eng::random().unit();
                 int damage = 0;
                 bool hit = false;
@@ -400,7 +408,7 @@ void NewGamePage::doSometingWithHitHero(float damage) {
         addHitSpark(hero->positionX(), hero->positionY(), left, 1.5f);
         return;
     }
-    if (role.isMoveState > HeroState::Running) return;
+    if (!heroOpenToHits(role.isMoveState, role.isSkillLock)) return;
     hurtHeroBy(enemyHitOnHero(damage, eng::random().unit()));
     addHitSpark(hero->positionX(), hero->positionY(), left, 1);
     if (bs.life_NewRole < 1) {
