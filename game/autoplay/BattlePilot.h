@@ -29,6 +29,25 @@ public:
     eng::VirtualControls& controls() { return m_controls; }
 
 private:
+    struct Snapshot;
+    struct Aim;
+
+    // One concern each, asked in think's order; those that answer for the frame return true.
+    void liftTappedFingers();
+    // Whether the hero is still stepping out of the way of the first boss's bomb.
+    bool watchForTheBomb(const Snapshot& s);
+    bool guard(const Snapshot& s, bool danger);
+    bool charge(const Snapshot& s);
+    bool stepOutFromUnderTheBomb(const Snapshot& s);
+    bool collectCoin(const Snapshot& s);
+    void waitForFoes(const Snapshot& s);
+    // The target's turn: guard ahead of a blow, a skill, the chain, or the walk up to it.
+    void fight(const Snapshot& s, const Aim& aim, bool dodging);
+    bool guardBeforeActing(const Snapshot& s, const Aim& aim);
+    bool useSkill(const Snapshot& s, const Aim& aim);
+    void approach(const Snapshot& s, const Aim& aim, bool dodging);
+
+    void standAndTap(eng::ControlId control, Intent intent);
     void steer(float dx, float dy);
     void tap(eng::ControlId control);
     void hold(eng::ControlId control, bool down);

@@ -125,8 +125,8 @@ void enemyContacts(Collector& c) {
 }
 
 void enemyShots(Collector& c, const RoleFighterObject& role) {
-    const bool guarding = role.isMoveState == 12;
-    const bool open = guarding || (role.isMoveState <= 19 && !role.isSkillLock);
+    const bool guarding = role.isMoveState == HeroState::Guard;
+    const bool open = guarding || heroOpenToHits(role.isMoveState, role.isSkillLock);
     for (const auto& s : c.battle.enemyNewSkillList) {
         if (!s->skillSprite) continue;
         const int kind = s->skillKind;

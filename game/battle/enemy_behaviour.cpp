@@ -69,11 +69,11 @@ bool inBand(float adx, float low, float high, bool lowOpen = false) {
 } // namespace
 
 bool startsApproach(float adx, float attackRange, int state) {
-    return adx > attackRange && state != 11;
+    return adx > attackRange && state != EnemyState::Running;
 }
 
 bool attacksOnDecision(int type) {
-    return type != 3 && ((type >= 1 && type <= 10) || (type >= 61 && type <= 69));
+    return type != 3 && ((type >= 1 && type <= 10) || isBossType(type));
 }
 
 int coinsOf(int type) {
@@ -118,12 +118,21 @@ bool isBossShot(int kind) {
     return enemyShotRule(kind).goesThrough;
 }
 
+bool shootsAlongItsRow(int type) {
+    return type == 3 || type == 4 || type == 8;
+}
+
+bool heroOpenToHits(int heroState, bool skillLock) {
+    return heroState <= HeroState::Running && !skillLock;
+}
+
 bool inSpecialAttack(int enemyState) {
-    return enemyState == 5 || enemyState == 6;
+    return enemyState == EnemyState::Special1 || enemyState == EnemyState::Special2;
 }
 
 bool hitsByContact(int enemyState) {
-    return enemyState == 1 || enemyState == 2 || inSpecialAttack(enemyState);
+    return enemyState == EnemyState::Attack1 || enemyState == EnemyState::Attack2 ||
+           inSpecialAttack(enemyState);
 }
 
 int enemyHitOnHero(float damage, double r) {
@@ -259,7 +268,7 @@ void NewGamePage::updateAllEnemy() {
         }
 
         const float dx = body.positionX() - heroX, adx = std::abs(dx);
-        if (e.aiFrameCount % 200 == 0) {
+        if (e.aiFrameCount % kEnemyDecisionFrames == 0) {
             if (startsApproach(adx, e.attackRange, e.enemyState)) {
                 e.EnemyRun(body.positionX() < heroX ? 1 : 0);
             } else if (attacksOnDecision(e.enemyType) && adx <= e.attackRange) {
@@ -287,16 +296,16 @@ void NewGamePage::updateAllEnemy() {
             e.enemyWorldX -= speed * dx / d;
             e.enemyWorldY -= speed * (body.positionY() - 160 - heroY + 80) / d;
         };
-        const bool lunge5 =
-            e.enemyState == 5 && (e.enemyType == 62 || e.enemyType == 66 || e.enemyType == 69);
-        const bool lunge6 = e.enemyState == 6 && (e.enemyType == 65 || e.enemyType == 66);
+        const bool lunge5 = e.enemyState == EnemyState::Special1 &&
+                            (e.enemyType == 62 || e.enemyType == 66 || e.enemyType == 69);
+        const bool lunge6 = e.enemyState == EnemyState::Special2 && (e.enemyType == 65 || e.enemyType == 66);
         if (lunge5 || lunge6) stepTowardsHero(15);
-        if (e.enemyState == 11 && !e.isRemove) {
-            stepTowardsHero(5);
+        if (e.enemyState == EnemyState::Running && !e.isRemove) {
+            stepTowardsHero(kEnemyRunSpeed);
             approachRule(e, adx);
         }
 
-        const float shadowDrop = e.enemyType >= 61 && e.enemyType <= 69 ? 160.0f : 150.0f;
+        const float shadowDrop = isBossType(e.enemyType) ? 160.0f : 150.0f;
         if (!e.isRemove) {
             if (!e.isFallDown) {
                 body.setPosition(e.enemyWorldX - bs.offSet_NewGame_X, e.enemyWorldY);
@@ -323,7 +332,7 @@ void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighte
     EnemyFighter& e = *enemy;
     const eng::Sprite& body = *e.enemySprite;
     const int type = e.enemyType;
-    if (type == 3 || type == 4 || type == 8) {
+    if (shootsAlongItsRow(type)) {
         playEffect(type == 8 ? "sound/enemy_fire.mp3" : "sound/role1/role1_special_3_1.mp3");
         const EnemySkillPics& rec = e.attack1Skill;
         const float x = body.positionX() + (e.isFlipX ? -rec.offsetX : rec.offsetX) + bs.offSet_NewGame_X;
@@ -375,14 +384,14 @@ void NewGamePage::updateEnemySkills() {
             const EnemyShotRule& rule = enemyShotRule(kind);
             const EnemyShotTest test = enemyShotTest(kind, *p);
             const bool touches = isRectCollision(test.hero, test.shot);
-            if (role.isMoveState == 12) {
+            if (role.isMoveState == HeroState::Guard) {
                 if (touches && !rule.goesThrough) {
                     s.isRemove = true;
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
                 }
                 if (touches && rule.sparksOnGuard)
                     addHitSpark(hero->positionX(), hero->positionY(), false, 1);
-            } else if (role.isMoveState <= 19 && !role.isSkillLock) {
+            } else if (heroOpenToHits(role.isMoveState, role.isSkillLock)) {
                 const double r = eng::random().unit();
                 if (touches && !(rule.hurtsOnce && s.isHitHero)) {
                     if (rule.goesThrough)
@@ -411,11 +420,11 @@ void NewGamePage::doSometingWithHitHero(float damage) {
     if (role.isSkillLock || role.isBeHited) return;
     eng::Node* hero = heroNode();
     const bool left = hero->scaleX() < 0;
-    if (role.isMoveState == 12) {
+    if (role.isMoveState == HeroState::Guard) {
         addHitSpark(hero->positionX(), hero->positionY(), left, 1.5f);
         return;
     }
-    if (role.isMoveState > 19) return;
+    if (!heroOpenToHits(role.isMoveState, role.isSkillLock)) return;
     hurtHeroBy(enemyHitOnHero(damage, eng::random().unit()));
     addHitSpark(hero->positionX(), hero->positionY(), left, 1);
     if (bs.life_NewRole < 1) {

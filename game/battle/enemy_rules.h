@@ -1,5 +1,10 @@
-// The enemy step's small rules, shared with the tests.
+// The enemy step's small rules, shared with the debug overlay, the built-in player and the tests.
 #pragma once
+
+// An enemy makes up its mind once in this many frames of its own clock (aiFrameCount).
+inline constexpr int kEnemyDecisionFrames = 200;
+// How far a running enemy walks towards the hero in a frame.
+inline constexpr float kEnemyRunSpeed = 5;
 
 // A decision starts an approach only beyond the reach; at the reach the enemy attacks.
 bool startsApproach(float adx, float attackRange, int state);
@@ -30,3 +35,7 @@ struct EnemyShotRule {
 const EnemyShotRule& enemyShotRule(int kind);
 // Shots that go through the guard: the bosses' bombs, lightning and blasts.
 bool isBossShot(int kind);
+// Types whose strike ends in a shot along their row, where they face.
+bool shootsAlongItsRow(int type);
+// Outside the guard: whether an enemy's blow or shot can hurt the hero in this state.
+bool heroOpenToHits(int heroState, bool skillLock);

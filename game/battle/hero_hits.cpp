@@ -62,12 +62,12 @@ const std::vector<FrameWindow>& propWindows() {
 
 const std::vector<SkillBoxRow>& skillBoxes() {
     static const std::vector<SkillBoxRow> rows = {
-        {21, 200, 150, {{220, 256}}, MeleeDamage::Skill3, 1},
-        {22, 280, 150, {{268, 275}, {283, 290}, {298, 305}}, MeleeDamage::Skill3, 1},
-        {23, 180, 150, {{306, 362}}, MeleeDamage::Skill1, 2},
-        {25, 200, 150, {{510, 580}}, MeleeDamage::Skill3, 1},
-        {26, 150, 100, {{650, 670}}, MeleeDamage::Skill1, 2},
-        {27, 250, 150, {{688, 695}}, MeleeDamage::Skill1, 2},
+        {HeroState::Skill4, 200, 150, {{220, 256}}, MeleeDamage::Skill3, 1},
+        {HeroState::Skill5, 280, 150, {{268, 275}, {283, 290}, {298, 305}}, MeleeDamage::Skill3, 1},
+        {HeroState::Skill6, 180, 150, {{306, 362}}, MeleeDamage::Skill1, 2},
+        {HeroState::Skill7, 200, 150, {{510, 580}}, MeleeDamage::Skill3, 1},
+        {HeroState::PunchSkill, 150, 100, {{650, 670}}, MeleeDamage::Skill1, 2},
+        {HeroState::GroundSkill, 250, 150, {{688, 695}}, MeleeDamage::Skill1, 2},
     };
     return rows;
 }
@@ -89,7 +89,8 @@ bool within(int frame, const FrameWindow& w) {
 }
 
 bool isMeleeState(int state) {
-    for (int s : {5, 6, 7, 21, 22, 25})
+    for (int s : {HeroState::Attack1Or4, HeroState::Attack2Or3, HeroState::Attack5, HeroState::Skill4,
+                  HeroState::Skill5, HeroState::Skill7})
         if (state == s) return true;
     return false;
 }
@@ -136,7 +137,7 @@ void NewGamePage::heroHitEnemies() {
 
 void NewGamePage::heroBlastShots() {
     RoleFighterObject& role = *bs.roleGameFighter;
-    if (role.isMoveState != 9) return;
+    if (role.isMoveState != HeroState::Skill2) return;
     const int frame = heroTimelineFrame();
     const bool first = frame >= 7 && frame <= 9 && !role.isSkill3Shot1;
     const bool second = frame >= 15 && frame <= 18 && !role.isSkill3Shot2;
@@ -209,7 +210,7 @@ void NewGamePage::doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float da
         if (bs.scene) bs.scene->runAction(Shake::create(0.05f, 0.005f * W));
     };
     if (enemy->enemyLife > 0) {
-        if (bs.roleGameFighter->isMoveState == 7) {
+        if (bs.roleGameFighter->isMoveState == HeroState::Attack5) {
             // Cleared so that the finisher's fall is never refused.
             enemy->isFallDown = false;
             shake();

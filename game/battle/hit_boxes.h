@@ -16,6 +16,10 @@ struct BoxSize {
     double h = 0;
 };
 
+// The hero's shadow, where its body is tested, lies this far below its skeleton; its attack
+// point (roleSprite_X) this far ahead of the shadow, on the side it faces.
+inline constexpr float kHeroShadowDrop = 80;
+inline constexpr float kHeroAttackAhead = 60;
 // The hero's melee box at its attack point; the same size is its body at its shadow,
 // which enemy bodies and most enemy shots test.
 inline constexpr BoxSize kHeroMeleeBox{120, 70};

@@ -20,7 +20,7 @@ struct MeleeWindow {
 
 // A skill's own box, the same size for the hero and the enemy.
 struct SkillBoxRow {
-    int state = 0;
+    int state = 0; // a HeroState code
     double w = 0;
     double h = 0;
     std::vector<FrameWindow> windows;

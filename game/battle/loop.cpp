@@ -8,6 +8,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
 #include "battle/debug_boxes.h"
+#include "battle/hit_boxes.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
 #include "fighters/RoleSkill.h"
@@ -39,12 +40,12 @@ float chase(float current, float target) {
 
 void faceRight() {
     heroNode()->setScaleX(1);
-    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + kHeroAttackAhead);
 }
 
 void faceLeft() {
     heroNode()->setScaleX(-1);
-    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() - 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() - kHeroAttackAhead);
 }
 
 } // namespace
@@ -102,7 +103,7 @@ void NewGamePage::update(float) {
 
     // 6. hero 3's dash, without scrolling
     const float facing = hero->scaleX();
-    if (role.roleTypeIndex == 3 && role.isMoveState == 23) {
+    if (role.roleTypeIndex == 3 && role.isMoveState == HeroState::Skill6) {
         if (facing == 1)
             hero->setPositionX(hero->positionX() + 6);
         else if (facing == -1)
@@ -110,7 +111,7 @@ void NewGamePage::update(float) {
     }
 
     // 7. moving skills
-    for (int state : {7, 26, 23}) {
+    for (int state : {HeroState::Attack5, HeroState::PunchSkill, HeroState::Skill6}) {
         if (role.isMoveState != state) continue;
         if (hero->scaleX() == 1)
             RoleSkillMove(15);
@@ -151,7 +152,7 @@ void NewGamePage::update(float) {
     if (hero->positionX() < 0) hero->setPositionX(0);
 
     // 10. shadow
-    bs.roleShadow->setPosition(hero->positionX(), hero->positionY() - 80);
+    bs.roleShadow->setPosition(hero->positionX(), hero->positionY() - kHeroShadowDrop);
 
     // 11. camera
     const float bgW = backgroundWidth(*this), bgH = backgroundHeight(*this);

@@ -13,6 +13,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/ProgressView.h"
 #include "battle/debug_boxes.h"
+#include "battle/hit_boxes.h"
 #include "battle/input_bindings.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
@@ -278,12 +279,12 @@ void NewGamePage::createHero() {
     addChild(hero, 2);
 
     eng::Node* heroNode = bs.roleGameFighter->roleFighterSkeletonNode;
-    bs.roleSprite_X = static_cast<int>(heroNode->positionX() + 60);
+    bs.roleSprite_X = static_cast<int>(heroNode->positionX() + kHeroAttackAhead);
     auto shadow = eng::Sprite::create("shadow.png");
-    shadow->setPosition(static_cast<float>(bs.roleSprite_X), heroNode->positionY() - 80);
+    shadow->setPosition(static_cast<float>(bs.roleSprite_X), heroNode->positionY() - kHeroShadowDrop);
     bs.roleShadow = shadow;
     addChild(shadow, 6);
-    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + 60);
+    bs.roleSprite_X = static_cast<int>(bs.roleShadow->positionX() + kHeroAttackAhead);
 }
 
 void NewGamePage::createActionButtons() {

@@ -116,7 +116,7 @@ void NewGamePage::addEnemy(int count, int bossType) {
         const float x = fromLeft ? static_cast<float>(bs.offSet_NewGame_X - 0.35 * W * r)
                                  : static_cast<float>(bs.offSet_NewGame_X + W + 0.35 * W * r);
 
-        const bool boss = type >= 61 && type <= 69;
+        const bool boss = isBossType(type);
         if (boss) {
             enemy->InitEnemyFighterFirst(x, y, "2/bstand_2.plist", "2/bstand_2.png", "b201", 1, 30, false,
                                          type, 2, 0.1f);

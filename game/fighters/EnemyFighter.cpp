@@ -21,15 +21,6 @@ eng::Size enemyVisibleSize;
 
 namespace {
 
-// State codes of enemyState.
-constexpr int kWaiting = 0;
-constexpr int kAttack1 = 1;
-constexpr int kSpecial1 = 5;
-constexpr int kSpecial2 = 6;
-constexpr int kRunning = 11;
-constexpr int kKnockedBack = 16;
-constexpr int kKnockedDown = 17;
-
 constexpr int kForever = -1;
 // The knock-back and get-up arcs take this share of the fall sequence.
 constexpr float kArcShare = 0.6f;
@@ -274,10 +265,6 @@ template <std::size_t N> void setHitIndex(int (&target)[N], const HitFrames& fra
     std::copy_n(frames.begin(), N, target);
 }
 
-bool isBoss(int type) {
-    return type >= 61 && type <= 69;
-}
-
 void playEffectSound(const char* file) {
     if (file && DateSave::isPlayEffect) eng::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
@@ -330,6 +317,10 @@ const char* fallSound(int type, float life, bool knockBack) {
 }
 
 } // namespace
+
+bool isBossType(int enemyType) {
+    return enemyType >= 61 && enemyType <= 69;
+}
 
 EnemyFighter::EnemyFighter() = default;
 EnemyFighter::~EnemyFighter() = default;
@@ -404,7 +395,7 @@ void EnemyFighter::InitEnemyFighterFirst(float x, float y, const std::string& pl
     auto sprite = eng::Sprite::create("emptySprite.png");
     enemySprite = sprite.get();
     if (!isEnemyBusy) {
-        enemyState = kWaiting;
+        enemyState = EnemyState::Waiting;
         sprite->setFlipX(isFlipX);
         sprite->stopAllActions();
         enemyWorldX = x;
@@ -441,7 +432,7 @@ void EnemyFighter::initStringOfPicName(int type) {
     const PictureRow* row = picturesOf(type);
     if (!row) return;
 
-    const BodyScheme& body = isBoss(type) ? kBossBody : kOrdinaryBody;
+    const BodyScheme& body = isBossType(type) ? kBossBody : kOrdinaryBody;
     const int n = row->sheetNumber;
     standAnim = bodyPics(body, n, "stand", 1, row->standFrames, row->standDelay);
     runAnim = bodyPics(body, n, "run", 2, 24, body.runDelay);
@@ -499,14 +490,14 @@ eng::Sprite* EnemyFighter::addEffectPicture(const EnemySkillPics& pics, float sc
 // --- actions
 
 void EnemyFighter::EnemyToWait() {
-    enemyState = kWaiting;
+    enemyState = EnemyState::Waiting;
     isEnemyBusy = false;
     playAction(standAnim, kForever);
 }
 
 void EnemyFighter::EnemyRun(int direction) {
     if (isEnemyBusy) return;
-    enemyState = kRunning;
+    enemyState = EnemyState::Running;
     isFlipX = direction != 1;
     if (enemySprite) enemySprite->setFlipX(isFlipX);
     playAction(runAnim, kForever);
@@ -524,22 +515,22 @@ void EnemyFighter::playStrike(int state, const EnemyAttackPics& anim, std::span<
 void EnemyFighter::EnemyFighterAttack1() {
     if (isEnemyBusy) return;
     playEffectSound(attack1Sound(enemyType));
-    playStrike(kAttack1, attack1Anim, attack1HitIndex, 1);
+    playStrike(EnemyState::Attack1, attack1Anim, attack1HitIndex, 1);
 }
 
 void EnemyFighter::EnemyFighterspecialEnemyAttack1() {
     if (isEnemyBusy) return;
-    playStrike(kSpecial1, special1Anim, special1HitIndex, enemyType == 62 ? 3 : 1);
+    playStrike(EnemyState::Special1, special1Anim, special1HitIndex, enemyType == 62 ? 3 : 1);
 }
 
 void EnemyFighter::EnemyFighterspecialEnemyAttack2() {
     if (isEnemyBusy) return;
-    playStrike(kSpecial2, special2Anim, special2HitIndex, enemyType == 66 ? 7 : 1);
+    playStrike(EnemyState::Special2, special2Anim, special2HitIndex, enemyType == 66 ? 7 : 1);
 }
 
 void EnemyFighter::EnemyBehit() {
     if (isBeHit) return;
-    enemyState = kWaiting;
+    enemyState = EnemyState::Waiting;
     isEnemyBusy = true;
     isBeHit = true;
     playEffectSound(hurtSound(enemyType));
@@ -549,13 +540,13 @@ void EnemyFighter::EnemyBehit() {
 void EnemyFighter::EnemyFalldown(bool knockBack) {
     if (isFallDown || !enemySprite || !fallMoveNode) return;
     enemySprite->stopAllActions();
-    enemyState = kKnockedBack;
+    enemyState = EnemyState::KnockedBack;
     fallMoveNode->setPosition(enemyWorldX, enemyWorldY);
     auto frames = enemyFrames(fallDownAnim.plist, fallDownAnim.prefix, 1, fallDownAnim.count);
     isEnemyBusy = true;
     isFallDown = true;
     if (knockBack) {
-        enemyState = kKnockedBack;
+        enemyState = EnemyState::KnockedBack;
         const eng::Vec2 from = fallMoveNode->position();
         const float x1 =
             isFlipX ? from.x + 0.1f * enemyVisibleSize.width : from.x - 0.1f * enemyVisibleSize.width;
@@ -565,7 +556,7 @@ void EnemyFighter::EnemyFalldown(bool knockBack) {
             {x1, enemyWorldY}};
         fallMoveNode->runAction(eng::BezierTo::create(fallArcSeconds(), arc));
     } else {
-        enemyState = kKnockedDown;
+        enemyState = EnemyState::KnockedDown;
     }
     playEffectSound(fallSound(enemyType, enemyLife, knockBack));
     playBody(std::move(frames), fallDownAnim.delay, 1);
@@ -599,17 +590,17 @@ void EnemyFighter::EnemyAttackEnd() {
         }
         eng::logLine("enemy", "EnemyGetUp");
         EnemyGetUp();
-        if (enemyState == kKnockedDown && enemySprite) {
+        if (enemyState == EnemyState::KnockedDown && enemySprite) {
             const eng::Vec2 from = enemySprite->position();
             const eng::BezierConfig arc{from,
                                         {from.x, (from.y + enemyWorldY) / 2 + 0.5f * enemyVisibleSize.height},
                                         {from.x, enemyWorldY}};
             enemySprite->runAction(eng::BezierTo::create(fallArcSeconds(), arc));
         }
-        if (enemyState == kKnockedBack && fallMoveNode) enemyWorldX = fallMoveNode->positionX();
+        if (enemyState == EnemyState::KnockedBack && fallMoveNode) enemyWorldX = fallMoveNode->positionX();
         return;
     }
-    if (enemyState == kKnockedBack && fallMoveNode) enemyWorldX = fallMoveNode->positionX();
+    if (enemyState == EnemyState::KnockedBack && fallMoveNode) enemyWorldX = fallMoveNode->positionX();
     isBeHit = true;
     isFallDown = false;
     if (enemySprite)

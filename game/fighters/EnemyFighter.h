@@ -17,6 +17,23 @@
 #include <engine/sprite.h>
 #include <engine/texture.h>
 
+// The codes of enemyState.
+namespace EnemyState {
+// Also the code of an enemy in its hurt reaction.
+inline constexpr int Waiting = 0;
+inline constexpr int Attack1 = 1;
+// No action enters it, but a body in it would hurt on contact like an attack.
+inline constexpr int Attack2 = 2;
+inline constexpr int Special1 = 5;
+inline constexpr int Special2 = 6;
+inline constexpr int Running = 11;
+inline constexpr int KnockedBack = 16;
+inline constexpr int KnockedDown = 17;
+} // namespace EnemyState
+
+// Bosses are the types 61 to 69; every ordinary type is below them.
+bool isBossType(int enemyType);
+
 // The visible size captured by the latest InitEnemyFighterFirst.
 extern eng::Size enemyVisibleSize;
 
@@ -98,9 +115,8 @@ public:
     bool isRemove = false;
     bool isFallDown = false;
     int aiFrameCount = 0;
-    // 0 waiting or hurt, 1 attack 1, 5 special 1, 6 special 2, 11 running, 16 knocked back,
-    // 17 knocked down in place.
-    int enemyState = 0;
+    // An EnemyState code.
+    int enemyState = EnemyState::Waiting;
     float enemyLife = 0;
     float enemyWorldX = 0;
     float enemyWorldY = 0;

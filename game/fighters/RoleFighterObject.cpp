@@ -21,25 +21,16 @@ constexpr const char* kSkeletonFile = "ytlds.csb";
 constexpr int kTimelineTag = 100;
 constexpr float kWaitSpeed = 0.5f;
 
-// isMoveState codes.
-constexpr int kWaiting = 0;
-constexpr int kAttack1Or4 = 5;
-constexpr int kAttack2Or3 = 6;
-constexpr int kAttack5 = 7;
-constexpr int kSkill1 = 8;
-constexpr int kSkill2 = 9;
-constexpr int kHurt = 11;
-constexpr int kGuard = 12;
-constexpr int kRunning = 19;
-constexpr int kSkill4 = 21;
-constexpr int kSkill5 = 22;
-constexpr int kSkill6 = 23;
-constexpr int kSkill7 = 25;
-constexpr int kPunchSkill = 26;
-constexpr int kGroundSkill = 27;
-
-constexpr int kRefusedByMoveRun[] = {5, 6, 7, 8, 9, 11, 12, 19, 21, 22, 23, 25, 26, 27};
-constexpr int kEndedByAttackEnd[] = {5, 6, 7, 8, 9, 11, 21, 22, 23, 25, 26, 27};
+constexpr int kRefusedByMoveRun[] = {HeroState::Attack1Or4, HeroState::Attack2Or3, HeroState::Attack5,
+                                     HeroState::Skill1,     HeroState::Skill2,     HeroState::Hurt,
+                                     HeroState::Guard,      HeroState::Running,    HeroState::Skill4,
+                                     HeroState::Skill5,     HeroState::Skill6,     HeroState::Skill7,
+                                     HeroState::PunchSkill, HeroState::GroundSkill};
+// The guard ends with DefenceEnd and the run with toWait, never by a last frame.
+constexpr int kEndedByAttackEnd[] = {HeroState::Attack1Or4, HeroState::Attack2Or3, HeroState::Attack5,
+                                     HeroState::Skill1,     HeroState::Skill2,     HeroState::Hurt,
+                                     HeroState::Skill4,     HeroState::Skill5,     HeroState::Skill6,
+                                     HeroState::Skill7,     HeroState::PunchSkill, HeroState::GroundSkill};
 
 template <std::size_t N> bool inSet(const int (&set)[N], int code) {
     return std::find(std::begin(set), std::end(set), code) != std::end(set);
@@ -96,7 +87,7 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int heroType, bool bui
         actionTimeline = timeline.get();
         skeleton->runAction(timeline);
 
-        isMoveState = kWaiting;
+        isMoveState = HeroState::Waiting;
         playAnimation("wait", true);
         setSpeed(kWaitSpeed);
 
@@ -197,7 +188,7 @@ void RoleFighterObject::backToWaiting() {
     isSkill3Shot1 = false;
     isSkill3Shot2 = false;
     setSpeed(kWaitSpeed);
-    isMoveState = kWaiting;
+    isMoveState = HeroState::Waiting;
     playAnimation("wait", true);
 }
 
@@ -266,7 +257,7 @@ void RoleFighterObject::moveRun() {
     stopChongNengB();
     if (inSet(kRefusedByMoveRun, isMoveState)) return;
     isRoleMove = true;
-    isMoveState = kRunning;
+    isMoveState = HeroState::Running;
     playAnimation("quicklyrun", true);
     setSpeed(1.6f);
     // Fires at the end of every loop, so each stride leaves a puff of dust.
@@ -274,7 +265,7 @@ void RoleFighterObject::moveRun() {
 }
 
 void RoleFighterObject::toWait() {
-    if (isMoveState != kRunning) return;
+    if (isMoveState != HeroState::Running) return;
     setSpeed(kWaitSpeed);
     isAttacking = false;
     isRoleMove = false;
@@ -298,26 +289,26 @@ void RoleFighterObject::normalAttack_1() {
     stopChongNengA();
     eng::logLine("hero", "isAttacking  = %d", static_cast<int>(isAttacking));
     if (isAttacking) return;
-    chainAttack(1, kAttack1Or4, "sound/role1_attack_1.mp3", "attack1", true);
+    chainAttack(1, HeroState::Attack1Or4, "sound/role1_attack_1.mp3", "attack1", true);
 }
 
 void RoleFighterObject::normalAttack_2() {
     if (isAttacking) return;
-    chainAttack(2, kAttack2Or3, roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_1.mp3",
-                "attack2", true);
+    chainAttack(2, HeroState::Attack2Or3,
+                roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_1.mp3", "attack2", true);
 }
 
 void RoleFighterObject::normalAttack_3() {
     if (isAttacking) return;
-    chainAttack(3, kAttack2Or3, roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_2.mp3",
-                "attack3", true);
+    chainAttack(3, HeroState::Attack2Or3,
+                roleTypeIndex == 3 ? "sound/role3/combo.ogg" : "sound/role1_attack_2.mp3", "attack3", true);
 }
 
 void RoleFighterObject::normalAttack_4() {
     stopChongNengB();
     if (isAttacking) return;
     // The kicks keep whatever speed the previous move left (a run leaves them fast).
-    chainAttack(4, kAttack1Or4, "sound/role1_attack_2.mp3", "attackleg1", false);
+    chainAttack(4, HeroState::Attack1Or4, "sound/role1_attack_2.mp3", "attackleg1", false);
     auto effect = addSkeletalEffect("effectNew/acemonster_03tx/acemonster_03tx.json",
                                     "effectNew/acemonster_03tx/acemonster_03tx.atlas", 0.2f, {60.0f, -30.0f},
                                     kEffectZ, "attack_1", true, 1.5f);
@@ -327,7 +318,7 @@ void RoleFighterObject::normalAttack_4() {
 void RoleFighterObject::normalAttack_5() {
     stopChongNengB();
     if (isAttacking) return;
-    chainAttack(5, kAttack5, "sound/role1_attack_2.mp3", "attackleg2", false);
+    chainAttack(5, HeroState::Attack5, "sound/role1_attack_2.mp3", "attackleg2", false);
 }
 
 void RoleFighterObject::attackSkill_1() {
@@ -336,7 +327,7 @@ void RoleFighterObject::attackSkill_1() {
     playSound("sound/role1_special_1.mp3");
     isAttacking = true;
     isRoleMove = false;
-    isMoveState = kSkill1;
+    isMoveState = HeroState::Skill1;
     playAnimation("roleskill1", false);
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -347,7 +338,7 @@ void RoleFighterObject::attackSkill_2() {
     if (isAttacking) return;
     isAttacking = true;
     isRoleMove = false;
-    isMoveState = kSkill2;
+    isMoveState = HeroState::Skill2;
     playAnimation("roleskill2", false);
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -359,7 +350,7 @@ void RoleFighterObject::attackSkill_4() {
     isAttacking = true;
     isRoleMove = false;
     isSkillLock = true;
-    isMoveState = kSkill4;
+    isMoveState = HeroState::Skill4;
     playAnimation("legattack1", false);
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -373,7 +364,7 @@ void RoleFighterObject::attackSkill_5() {
     isAttacking = true;
     isRoleMove = false;
     isSkillLock = true;
-    isMoveState = kSkill5;
+    isMoveState = HeroState::Skill5;
     playAnimation("armattack1", false);
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -387,7 +378,7 @@ void RoleFighterObject::attackSkill_6() {
     isAttacking = true;
     isRoleMove = false;
     isSkillLock = true;
-    isMoveState = kSkill6;
+    isMoveState = HeroState::Skill6;
     playAnimation("roteattack", false);
     setSpeed(1.0f);
     playSound("sound/guofu_08.mp3");
@@ -403,7 +394,7 @@ void RoleFighterObject::attackSkill_7() {
     playSound("sound/guofu_08.mp3");
     isAttacking = true;
     isRoleMove = false;
-    isMoveState = kSkill7;
+    isMoveState = HeroState::Skill7;
     setSpeed(1.5f);
     playAnimation("attack5", false);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -418,7 +409,7 @@ void RoleFighterObject::attackPunchSkill() {
     playSound("sound/guofu_08.mp3");
     isAttacking = true;
     isRoleMove = false;
-    isMoveState = kPunchSkill;
+    isMoveState = HeroState::PunchSkill;
     setSpeed(0.5f);
     playAnimation("rolequickattack1", false);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -433,7 +424,7 @@ void RoleFighterObject::attackGroundSkill() {
     if (isAttacking) return;
     isAttacking = true;
     isRoleMove = false;
-    isMoveState = kGroundSkill;
+    isMoveState = HeroState::GroundSkill;
     setSpeed(0.5f);
     playAnimation("rolequickattack2", false);
     playSound("sound/guofu_08.mp3");
@@ -454,7 +445,7 @@ void RoleFighterObject::roleDefence() {
     isAttacking = true;
     isRoleMove = false;
     if (auto* e = roleDefenceEffect.get()) e->setVisible(true);
-    isMoveState = kGuard;
+    isMoveState = HeroState::Guard;
     playAnimation("roledefence1", false);
     setSpeed(0.5f);
     // No handler of its own: the guard lasts until the button is released (DefenceEnd).
@@ -470,7 +461,7 @@ void RoleFighterObject::roleBeHited() {
     // isAttacking stays as it was: an interrupted attack stays "in progress" until the
     // hurt animation ends and AttackEnd clears it.
     isRoleMove = false;
-    isMoveState = kHurt;
+    isMoveState = HeroState::Hurt;
     playAnimation("rolebehited2", false);
     setSpeed(0.5f);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -483,8 +474,8 @@ void RoleFighterObject::roleDown() {
     playSound(roleTypeIndex == 3 ? "sound/hurt_wuqie_2.mp3" : "sound/hurt_guofu_2.mp3");
     isBeHited = true;
     isRoleMove = false;
-    // Code 0 is outside AttackEnd's set, so the hero stays lying in the last pose.
-    isMoveState = kWaiting;
+    // Waiting is outside AttackEnd's set, so the hero stays lying in the last pose.
+    isMoveState = HeroState::Waiting;
     setSpeed(0.1f);
     playAnimation("roledown", false);
     setLastFrame(&RoleFighterObject::AttackEnd);
@@ -519,7 +510,7 @@ void RoleFighterObject::AttackEnd() {
 }
 
 void RoleFighterObject::DefenceEnd() {
-    if (isMoveState != kGuard) return;
+    if (isMoveState != HeroState::Guard) return;
     isAttacking = false;
     isRoleMove = false;
     backToWaiting();
@@ -528,7 +519,7 @@ void RoleFighterObject::DefenceEnd() {
 
 void RoleFighterObject::Skill6_AttackEnd(eng::Node* node) {
     // Once AttackEnd has already ended the skill, the finished effect simply stays.
-    if (isMoveState != kSkill6) return;
+    if (isMoveState != HeroState::Skill6) return;
     if (node) node->removeFromParent();
     isSkillLock = false;
     isAttacking = false;
@@ -537,7 +528,7 @@ void RoleFighterObject::Skill6_AttackEnd(eng::Node* node) {
 }
 
 void RoleFighterObject::AddRunFog() {
-    if (isMoveState != kRunning) return;
+    if (isMoveState != HeroState::Running) return;
     auto fog = addSkeletalEffect("effectNew/runFog/runFog.json", "effectNew/runFog/runFog.atlas", 1.5f,
                                  {0.0f, -100.0f}, -1, "spell", false, 1.0f);
     removeWhenPlayed(*fog);

@@ -18,6 +18,30 @@
 #include <engine/spine.h>
 #include <engine/sprite.h>
 
+// The codes of isMoveState. The battle reads them for hits and moves, the overlay and the
+// built-in player for what they show and decide; dumps and logs print them as numbers.
+// Each is named after the actions that enter it (normalAttack_1 and _4 share one).
+namespace HeroState {
+// Also the code of a hero lying down after roleDown, in its last pose.
+inline constexpr int Waiting = 0;
+inline constexpr int Attack1Or4 = 5;
+inline constexpr int Attack2Or3 = 6;
+// The chain's finisher: what it hits falls where it stands.
+inline constexpr int Attack5 = 7;
+inline constexpr int Skill1 = 8;
+inline constexpr int Skill2 = 9;
+inline constexpr int Hurt = 11;
+inline constexpr int Guard = 12;
+// No enemy blow or shot hurts the hero in the codes above this one.
+inline constexpr int Running = 19;
+inline constexpr int Skill4 = 21;
+inline constexpr int Skill5 = 22;
+inline constexpr int Skill6 = 23;
+inline constexpr int Skill7 = 25;
+inline constexpr int PunchSkill = 26;
+inline constexpr int GroundSkill = 27;
+} // namespace HeroState
+
 class RoleFighterObject : public eng::Node {
 public:
     RoleFighterObject();
@@ -78,7 +102,8 @@ public:
     eng::NodeRef<eng::SkeletonAnimation> roleDefenceEffect;
     eng::NodeRef<eng::SkeletonAnimation> roleChongNengEffect;
     eng::NodeRef<eng::SkeletonAnimation> roleSkillEffect;
-    int isMoveState = 0;
+    // A HeroState code.
+    int isMoveState = HeroState::Waiting;
 
 private:
     // One step of the normal-attack chain after its guards: sound, attack on, the chain

@@ -43,9 +43,9 @@ TEST_F(BattlePilotTest, GuardsAgainstAStrikeFromBehind) {
     e->EnemyFighterAttack1();
     battle().life_NewRole = 200;
     bool guarded = false;
-    for (int i = 0; i < 30 && e->enemyState == 1; ++i) {
+    for (int i = 0; i < 30 && e->enemyState == EnemyState::Attack1; ++i) {
         engine.stepFrame();
-        guarded = guarded || battle().roleGameFighter->isMoveState == 12;
+        guarded = guarded || battle().roleGameFighter->isMoveState == HeroState::Guard;
     }
     EXPECT_TRUE(guarded);
     EXPECT_EQ(battle().life_NewRole, 200);
@@ -70,7 +70,7 @@ TEST_F(BattlePilotTest, PicksUpACoinLyingNearby) {
 TEST_F(BattlePilotTest, StepsDownOutOfTheBombsReach) {
     hero().setPosition(0.5f * W(), 220);
     EnemyFighter* boss = addEnemyAtHero(61, 400);
-    boss->enemyState = 6; // the bomb is on its way
+    boss->enemyState = EnemyState::Special2; // the bomb is on its way
     engine.runFrames(30);
     EXPECT_LT(hero().positionY(), 158);
 }

@@ -67,11 +67,15 @@ TEST_F(CombatTest, WhatAHitDoesToTheEnemy) {
         int enemyState;
     };
     const Case cases[] = {
-        {5, 1, 5000, false, true, 0},                               // ordinary hit: flinch
-        {5, 2, 5000, true, false, 16},                              // knock-down hit: knocked back
-        {7, 1, 5000, true, false, 17},                              // chain finisher: down in place
-        {7, 2, 5000, true, false, 17}, {5, 1, 10, true, false, 16}, // a kill always falls knocked back
-        {7, 1, 10, true, false, 16},
+        // An ordinary hit makes it flinch, a knock-down hit knocks it back.
+        {HeroState::Attack1Or4, 1, 5000, false, true, EnemyState::Waiting},
+        {HeroState::Attack1Or4, 2, 5000, true, false, EnemyState::KnockedBack},
+        // The chain's finisher knocks it down in place.
+        {HeroState::Attack5, 1, 5000, true, false, EnemyState::KnockedDown},
+        {HeroState::Attack5, 2, 5000, true, false, EnemyState::KnockedDown},
+        // A kill always falls knocked back.
+        {HeroState::Attack1Or4, 1, 10, true, false, EnemyState::KnockedBack},
+        {HeroState::Attack5, 1, 10, true, false, EnemyState::KnockedBack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.heroState << "/" << c.kind << "/" << c.life);
@@ -107,7 +111,7 @@ TEST_F(CombatTest, MeleeHitsOnlyInsideTheFrameWindows) {
     for (int step = 0; step < 80; ++step) {
         role.actionTimeline->advance(0.025);
         const int frame = role.actionTimeline->currentFrame();
-        role.isMoveState = 5;
+        role.isMoveState = HeroState::Attack1Or4;
         e->isBeHit = false;
         e->isFallDown = false;
         const float before = e->enemyLife;
@@ -142,7 +146,7 @@ TEST_F(CombatTest, MeleeNeedsTheBoxesToMeetAndTheEnemyStanding) {
         role.normalAttack_1();
         while (role.actionTimeline->currentFrame() < 8)
             role.actionTimeline->advance(0.025);
-        role.isMoveState = 5;
+        role.isMoveState = HeroState::Attack1Or4;
         page->heroHitEnemies();
         EXPECT_EQ(e->enemyLife < 5000, c.hit);
     }
@@ -187,10 +191,10 @@ TEST_F(CombatTest, AMissedShotGoesOnlyWhenAScreenWidthOutside) {
 TEST_F(CombatTest, TheBlastCastFiresTwoShots) {
     RoleFighterObject& role = *battle().roleGameFighter;
     role.attackSkill_2();
-    ASSERT_EQ(role.isMoveState, 9);
+    ASSERT_EQ(role.isMoveState, HeroState::Skill2);
     const std::size_t before = battle().roleNewGameSkillList.size();
     std::set<int> firedAt;
-    for (int step = 0; step < 60 && role.isMoveState == 9; ++step) {
+    for (int step = 0; step < 60 && role.isMoveState == HeroState::Skill2; ++step) {
         role.actionTimeline->advance(0.025);
         const std::size_t had = battle().roleNewGameSkillList.size();
         page->heroBlastShots();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "battle/enemy_rules.h"
-#include "fighters/EnemySkill.h"
 
 namespace {
 
@@ -21,16 +20,6 @@ protected:
         e->enemyWorldX = x + battle().offSet_NewGame_X;
         return e;
     }
-    std::shared_ptr<EnemySkill> shotOnHero(int kind) {
-        auto s = std::make_shared<EnemySkill>();
-        s->init();
-        s->initEnemyAnimationSkill(hero().positionX() + battle().offSet_NewGame_X,
-                                   battle().roleShadow->positionY() + 60, "AttackHit.plist", "AttackHit.png",
-                                   "hit00", 1, 19, kind, true, 0, 0, 1, 100, 0.03f);
-        page->addChild(s, 1631);
-        battle().enemyNewSkillList.push_back(s);
-        return s;
-    }
 };
 
 TEST(CombatEnemyRules, ApproachOnlyBeyondReachAndNotWhileApproaching) {
@@ -39,8 +28,11 @@ TEST(CombatEnemyRules, ApproachOnlyBeyondReachAndNotWhileApproaching) {
         int state;
         bool approach;
     };
-    const Case cases[] = {
-        {97, 96, 0, true}, {96, 96, 0, false}, {10, 96, 0, false}, {500, 96, 11, false}, {500, 96, 1, true}};
+    const Case cases[] = {{97, 96, EnemyState::Waiting, true},
+                          {96, 96, EnemyState::Waiting, false},
+                          {10, 96, EnemyState::Waiting, false},
+                          {500, 96, EnemyState::Running, false},
+                          {500, 96, EnemyState::Attack1, true}};
     for (const Case& c : cases)
         EXPECT_EQ(startsApproach(c.adx, c.range, c.state), c.approach) << c.adx;
     for (int type : {1, 2, 4, 9, 10, 61, 69})
@@ -66,8 +58,10 @@ TEST_F(EnemyCombatTest, DecisionsEveryTwoHundredFrames) {
         int state;
     };
     const Case cases[] = {
-        {1, 1.5f, 199, 11}, {1, -1.5f, 199, 11}, {1, 1.0f, 199, 1}, {1, 0.5f, 199, 1},
-        {3, 1.0f, 199, 0},  {61, 1.0f, 199, 1},  {1, 0.5f, 150, 0}, {1, 1.5f, 399, 11},
+        {1, 1.5f, 199, EnemyState::Running}, {1, -1.5f, 199, EnemyState::Running},
+        {1, 1.0f, 199, EnemyState::Attack1}, {1, 0.5f, 199, EnemyState::Attack1},
+        {3, 1.0f, 199, EnemyState::Waiting}, {61, 1.0f, 199, EnemyState::Attack1},
+        {1, 0.5f, 150, EnemyState::Waiting}, {1, 1.5f, 399, EnemyState::Running},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " at " << c.dxInRanges << " clock " << c.clock);
@@ -87,20 +81,20 @@ TEST_F(EnemyCombatTest, DecisionsEveryTwoHundredFrames) {
 TEST_F(EnemyCombatTest, ApproachMovesTowardsTheHeroAndAttacksInReach) {
     EnemyFighter* far = enemyAt(1, 400);
     far->EnemyRun(0);
-    ASSERT_EQ(far->enemyState, 11);
+    ASSERT_EQ(far->enemyState, EnemyState::Running);
     far->aiFrameCount = 1;
     const float x0 = far->enemyWorldX;
     page->updateAllEnemy();
     EXPECT_LT(far->enemyWorldX, x0);
     EXPECT_GT(far->enemyWorldX, x0 - 5.01f);
-    EXPECT_EQ(far->enemyState, 11);
+    EXPECT_EQ(far->enemyState, EnemyState::Running);
 
     clearEnemies();
     EnemyFighter* near = enemyAt(2, 50);
     near->EnemyRun(0);
     near->aiFrameCount = 1;
     page->updateAllEnemy();
-    EXPECT_EQ(near->enemyState, 1);
+    EXPECT_EQ(near->enemyState, EnemyState::Attack1);
 }
 
 TEST_F(EnemyCombatTest, BossBandsFireTheirSpecials) {
@@ -110,8 +104,10 @@ TEST_F(EnemyCombatTest, BossBandsFireTheirSpecials) {
         int state;
         std::size_t shots;
     };
-    const Case cases[] = {{63, 600, 5, 1}, {63, 400, 6, 1}, {64, 400, 6, 1}, {63, 200, 11, 0},
-                          {62, 400, 5, 0}, {65, 250, 5, 0}, {65, 450, 6, 0}};
+    const Case cases[] = {{63, 600, EnemyState::Special1, 1}, {63, 400, EnemyState::Special2, 1},
+                          {64, 400, EnemyState::Special2, 1}, {63, 200, EnemyState::Running, 0},
+                          {62, 400, EnemyState::Special1, 0}, {65, 250, EnemyState::Special1, 0},
+                          {65, 450, EnemyState::Special2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " at " << c.dx);
         clearEnemies();
@@ -131,8 +127,9 @@ TEST_F(EnemyCombatTest, HitsOnTheHeroThroughGuardAndLocks) {
         int state;
         bool hurts;
     };
-    const Case cases[] = {{false, false, 0, true},   {true, false, 0, false},   {false, true, 0, false},
-                          {false, false, 12, false}, {false, false, 21, false}, {false, false, 19, true}};
+    const Case cases[] = {{false, false, HeroState::Waiting, true}, {true, false, HeroState::Waiting, false},
+                          {false, true, HeroState::Waiting, false}, {false, false, HeroState::Guard, false},
+                          {false, false, HeroState::Skill4, false}, {false, false, HeroState::Running, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.skillLock << c.hurt << " state " << c.state);
         RoleFighterObject& role = *battle().roleGameFighter;
@@ -162,11 +159,13 @@ TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
     };
     // Every kind of shot, guarded and not; kind 0 has no rule of its own and is ordinary.
     const Case cases[] = {
-        {1, 12, true, 0, 0, 1},     {61, 12, false, 0, 0, 0},  {63, 12, false, 0, 0, 0},
-        {64, 12, false, 0, 0, 0},   {68, 12, false, 0, 0, 1},  {0, 12, true, 0, 0, 1},
-        {1, 0, true, 70, 80, 1},    {61, 0, false, 70, 80, 1}, {63, 0, false, 25, 35, 1},
-        {64, 0, false, 95, 105, 1}, {68, 0, false, 85, 95, 1}, {0, 0, true, 70, 80, 1},
-        {1, 21, false, 0, 0, 0},
+        {1, HeroState::Guard, true, 0, 0, 1},       {61, HeroState::Guard, false, 0, 0, 0},
+        {63, HeroState::Guard, false, 0, 0, 0},     {64, HeroState::Guard, false, 0, 0, 0},
+        {68, HeroState::Guard, false, 0, 0, 1},     {0, HeroState::Guard, true, 0, 0, 1},
+        {1, HeroState::Waiting, true, 70, 80, 1},   {61, HeroState::Waiting, false, 70, 80, 1},
+        {63, HeroState::Waiting, false, 25, 35, 1}, {64, HeroState::Waiting, false, 95, 105, 1},
+        {68, HeroState::Waiting, false, 85, 95, 1}, {0, HeroState::Waiting, true, 70, 80, 1},
+        {1, HeroState::Skill4, false, 0, 0, 0},
     };
     // The hit sparks lie at z 666 on the page.
     auto sparks = [this] {
@@ -198,7 +197,7 @@ TEST_F(EnemyCombatTest, AKindSixtyOneBombHurtsOnce) {
     EXPECT_LT(afterFirst, 1000);
     RoleFighterObject& role = *battle().roleGameFighter;
     role.isSkillLock = role.isBeHited = false;
-    role.isMoveState = 0;
+    role.isMoveState = HeroState::Waiting;
     page->updateEnemySkills();
     EXPECT_EQ(battle().life_NewRole, afterFirst);
     EXPECT_TRUE(bomb->isHitHero);

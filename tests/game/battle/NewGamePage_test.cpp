@@ -170,7 +170,7 @@ TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
     EXPECT_TRUE(scrolled);
     EXPECT_FLOAT_EQ(battle().offSet_NewGame_X, bgW - W()); // snapped exactly, no oscillation
     EXPECT_FLOAT_EQ(hero().positionX(), W());
-    EXPECT_EQ(battle().roleGameFighter->isMoveState, 19);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, HeroState::Running);
     EXPECT_FLOAT_EQ(hero().scaleX(), 1);
     EXPECT_FLOAT_EQ(page->battleBgSprite->positionX(), bgW / 2 - battle().offSet_NewGame_X);
     EXPECT_FLOAT_EQ(battle().roleShadow->positionX(), hero().positionX());
@@ -179,7 +179,7 @@ TEST_F(BattleTest, WalkingRightScrollsTheWorldThenReachesTheEdge) {
     engine.events().queueTouch(eng::TouchPhase::Ended, 1, knob() + eng::Vec2{300, 0});
     engine.runFrames(2);
     EXPECT_FALSE(battle().isNewRockerMove);
-    EXPECT_EQ(battle().roleGameFighter->isMoveState, 0);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, HeroState::Waiting);
 }
 
 TEST_F(BattleTest, VerticalWalkStaysInTheBandAndStraightUpDoesNotTurnOrRun) {
@@ -189,7 +189,7 @@ TEST_F(BattleTest, VerticalWalkStaysInTheBandAndStraightUpDoesNotTurnOrRun) {
     engine.events().queueTouch(eng::TouchPhase::Began, 1, knob());
     engine.events().queueTouch(eng::TouchPhase::Moved, 1, knob() + eng::Vec2{0, 200});
     engine.runFrames(10);
-    EXPECT_EQ(battle().roleGameFighter->isMoveState, 0);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, HeroState::Waiting);
     EXPECT_FLOAT_EQ(hero().positionY(), y0);
 
     // Diagonally up, then down: the hero stays within [80, 0.35 H + one step].
@@ -233,7 +233,7 @@ TEST_F(BattleTest, SkillTwoWithExactlyTwentyFiveEnergyDisablesAllFour) {
     battle().enegy_NewRole = 25;
     pressButton(battle().btn_new_atk_skill_2.get(), eng::TouchPhase::Began);
     EXPECT_EQ(battle().enegy_NewRole, 0);
-    EXPECT_EQ(battle().roleGameFighter->isMoveState, 9);
+    EXPECT_EQ(battle().roleGameFighter->isMoveState, HeroState::Skill2);
     EXPECT_FLOAT_EQ(battle().blueNewEnegy_pProgressView->getCurrentProgress(), 0);
     for (eng::Button* b : {battle().btn_new_skill_qigong.get(), battle().btn_new_atk_skill_1.get(),
                            battle().btn_new_atk_skill_2.get(), battle().btn_new_atk_skill_3.get()})

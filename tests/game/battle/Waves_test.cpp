@@ -119,7 +119,7 @@ TEST_F(WavesTest, EnemiesEnterOffScreenOnTheirRows) {
         EXPECT_NEAR(k, std::round(k), 1e-3);
         EXPECT_GE(std::round(k), 0);
         EXPECT_LE(std::round(k), 2);
-        EXPECT_EQ(e->enemyState, 11);
+        EXPECT_EQ(e->enemyState, EnemyState::Running);
         // The entry run mirrors an ordinary enemy from the left; the facing step turns it later.
         EXPECT_EQ(e->isFlipX, x <= 0);
         EXPECT_GE(e->aiFrameCount, 0);

@@ -12,6 +12,7 @@
 #include "battle/state.h"
 #include "battle/waves.h"
 #include "fighters/EnemyFighter.h"
+#include "fighters/EnemySkill.h"
 #include "fighters/RoleFighterObject.h"
 
 class BattleFixture : public GameFixture {
@@ -59,6 +60,17 @@ protected:
         page->addChild(e, 10);
         battle().enemyNewGamePageList.push_back(e);
         return e.get();
+    }
+    // A standing enemy shot of the kind, its box on the hero's body.
+    std::shared_ptr<EnemySkill> shotOnHero(int kind) {
+        auto s = std::make_shared<EnemySkill>();
+        s->init();
+        s->initEnemyAnimationSkill(hero().positionX() + battle().offSet_NewGame_X,
+                                   battle().roleShadow->positionY() + 60, "AttackHit.plist", "AttackHit.png",
+                                   "hit00", 1, 19, kind, true, 0, 0, 1, 100, 0.03f);
+        page->addChild(s, 1631);
+        battle().enemyNewSkillList.push_back(s);
+        return s;
     }
     eng::Node& hero() { return *battle().roleGameFighter->roleFighterSkeletonNode; }
     float W() const { return battle().newGamePageVisibleSize.width; }

@@ -121,7 +121,7 @@ TEST_F(DebugBoxesTest, TheAttackBoxIsTestedWhileAttackingAndItsOverlapPredictsTh
         role.normalAttack_1();
         for (int step = 0; step < 60; ++step) {
             role.actionTimeline->advance(0.025);
-            role.isMoveState = 5;
+            role.isMoveState = HeroState::Attack1Or4;
             e->isBeHit = e->isFallDown = false;
             const int frame = role.actionTimeline->currentFrame();
             const bool window =
@@ -143,7 +143,7 @@ TEST_F(DebugBoxesTest, TheAttackBoxIsTestedWhileAttackingAndItsOverlapPredictsTh
     EXPECT_GT(hits, 0);
     EXPECT_GT(misses, 0);
 
-    role.isMoveState = 0;
+    role.isMoveState = HeroState::Waiting;
     EXPECT_EQ(find(battleDebugBoxes(), K::HeroAttack, 120, 70), nullptr);
 }
 
@@ -154,7 +154,8 @@ TEST_F(DebugBoxesTest, SkillStatesShowTheirOwnBoxOnHeroAndEnemy) {
         int state;
         double w, h;
     };
-    for (const Case& c : {Case{21, 200, 150}, Case{22, 280, 150}, Case{26, 150, 100}, Case{27, 250, 150}}) {
+    for (const Case& c : {Case{HeroState::Skill4, 200, 150}, Case{HeroState::Skill5, 280, 150},
+                          Case{HeroState::PunchSkill, 150, 100}, Case{HeroState::GroundSkill, 250, 150}}) {
         SCOPED_TRACE(c.state);
         role.isMoveState = c.state;
         const DebugBoxes boxes = battleDebugBoxes();
@@ -212,6 +213,42 @@ TEST_F(DebugBoxesTest, ShotsCoinsAndPropsShowTheBoxesTheirTestsUse) {
 
     const eng::Sprite& prop = *battle().boxList.at(0)->boxSprite;
     expectBox(find(boxes, K::Prop, 100, 70), prop.positionX(), prop.positionY(), 100, 70);
+}
+
+// A shot's box is live exactly when the battle's test of it counts: it hurts the hero or the
+// guard bursts it.
+TEST_F(DebugBoxesTest, AShotsBoxIsLiveExactlyWhenTheBattleCountsIt) {
+    struct Case {
+        int kind, heroState;
+        bool skillLock, hitBefore;
+        double w, h;
+    };
+    const Case cases[] = {
+        {1, HeroState::Waiting, false, false, 80, 50},    {1, HeroState::Guard, false, false, 80, 50},
+        {1, HeroState::Running, false, false, 80, 50},    {1, HeroState::Skill4, false, false, 80, 50},
+        {1, HeroState::Skill1, true, false, 80, 50},      {63, HeroState::Guard, false, false, 300, 200},
+        {63, HeroState::Hurt, false, false, 300, 200},    {68, HeroState::Guard, false, false, 300, 300},
+        {68, HeroState::Waiting, false, false, 300, 300}, {61, HeroState::Waiting, false, false, 80, 50},
+        {61, HeroState::Waiting, false, true, 80, 50},
+    };
+    RoleFighterObject& role = *battle().roleGameFighter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.heroState << " lock "
+                                        << c.skillLock << " hit before " << c.hitBefore);
+        battle().enemyNewSkillList.clear();
+        role.isBeHited = false;
+        role.isMoveState = c.heroState;
+        role.isSkillLock = c.skillLock;
+        battle().life_NewRole = 1000;
+        shotOnHero(c.kind)->isHitHero = c.hitBefore;
+
+        const DebugBoxes boxes = battleDebugBoxes();
+        const DebugBox* box = find(boxes, K::EnemyShot, c.w, c.h);
+        ASSERT_NE(box, nullptr);
+        page->updateEnemySkills();
+        const bool counted = battle().enemyNewSkillList.empty() || battle().life_NewRole < 1000;
+        EXPECT_EQ(box->live, counted);
+    }
 }
 
 nlohmann::json sceneWithoutOverlay() {
