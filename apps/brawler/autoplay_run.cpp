@@ -11,7 +11,10 @@
 #include "autoplay/BattlePilot.h"
 #include "autoplay/BattleWatch.h"
 #include "autoplay/CampaignPilot.h"
+#include "battle/NewGamePage.h"
 #include "options.h"
+#include "profile/DataRole.h"
+#include "profile/DateSave.h"
 
 namespace {
 
@@ -53,6 +56,19 @@ int runCampaign(const Options& opt) {
         engine.stepFrame();
         for (const BattleSummary& s : campaign->takeSummaries())
             printLine(s.toJson());
+        // A battle nobody can decide would hold the campaign until its budget runs out.
+        if (campaign->battleUndecidedFor(engine.frameNumber()) > kDefaultBattleBudget) {
+            const nlohmann::json battle = battleDump();
+            printLine({{"result", "unfinished"},
+                       {"frames", kDefaultBattleBudget},
+                       {"stage", DateSave::nowPlayBigStageNumber},
+                       {"mission", DateSave::nowPlayLittleMissionNumber},
+                       {"hero", DataRole::role_choose_index}});
+            printLine(campaign->report(engine.frameNumber()));
+            std::fprintf(stderr, "brawler: a battle was not decided within %lld frames: %s\n",
+                         kDefaultBattleBudget, battle.dump().c_str());
+            return 1;
+        }
     }
     printLine(campaign->report(engine.frameNumber()));
     return 0;

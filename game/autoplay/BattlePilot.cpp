@@ -425,6 +425,9 @@ void BattlePilot::approach(const Snapshot& s, const Aim& aim, bool dodging) {
     // Close enough but facing away: a step towards it turns the hero.
     if (!aim.facing && (std::abs(moveX) <= 8 || std::abs(aim.dx) < kHeroAttackAhead + kReachX))
         moveX = aim.side * 20;
+    // At the spot and still out of reach: the spot lay beyond the street's edge, so the target
+    // stands between the hero and the edge. Turning to it brings the attack point back over it.
+    if (std::abs(moveX) <= 8 && std::abs(aim.boxDx) > kReachX - 25) moveX = aim.side * 20;
     float moveY = aim.rowDy;
     if (dodging) moveY = std::min(moveY, kBelowBombY - 4 - s.hero.y);
     steer(moveX, moveY);

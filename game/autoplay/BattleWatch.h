@@ -29,6 +29,10 @@ public:
     // decided; nothing otherwise.
     std::optional<BattleSummary> look(std::int64_t frame);
     bool inBattle() const { return m_page != nullptr; }
+    // How long the battle on screen has gone undecided; 0 when none is.
+    std::int64_t undecidedFor(std::int64_t frame) const {
+        return m_page && !m_decided ? frame - m_startFrame : 0;
+    }
 
 private:
     const NewGamePage* m_page = nullptr; // identity only, never dereferenced

@@ -22,6 +22,8 @@ public:
 
     // The last mission of the last stage has been won.
     bool finished() const { return m_finished; }
+    // How long the battle on screen has gone undecided; 0 on the menus.
+    std::int64_t battleUndecidedFor(std::int64_t frame) const { return m_watch.undecidedFor(frame); }
     // Battles decided since the last call, in order.
     std::vector<BattleSummary> takeSummaries();
     const BattlePilot& battlePilot() const { return m_battle; }

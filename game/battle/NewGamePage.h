@@ -120,6 +120,10 @@ private:
     void createActionButtons();
 };
 
+// The street's extent in world points: the background picture's size (0 before it is built).
+float backgroundWidth(const NewGamePage& page);
+float backgroundHeight(const NewGamePage& page);
+
 // The battle page of the running scene, or null (a menu is on screen, or the battle is gone).
 // During a scene change it may be the incoming or the outgoing page.
 NewGamePage* runningBattlePage();

@@ -1,4 +1,5 @@
 // Every enemy decision and every hit on the hero: the enemies only animate themselves.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -152,6 +153,36 @@ void NewGamePage::delayedEnemyEffect(EnemyFighter& enemy, float seconds) {
                                            eng::CallFuncN::create(eng::whileAlive(this, fire))));
 }
 
+namespace {
+
+// Enemies walk in from beyond the street's ends; once one is on it, knock-backs, lunges and
+// approaches stop at its ends, where the hero (who never leaves the street) can still reach it.
+float stageX(const EnemyFighter& e) {
+    return e.isFallDown && e.fallMoveNode ? e.fallMoveNode->positionX() : e.enemyWorldX;
+}
+
+void noteEntry(EnemyFighter& e, float stageWidth) {
+    if (e.hasEnteredStage || stageWidth <= 0) return;
+    // Walking in on a hero who stands at the very end, it only ever comes closer to the edge.
+    constexpr float kAtTheEdge = 1;
+    const float x = stageX(e);
+    e.hasEnteredStage = x >= -kAtTheEdge && x <= stageWidth + kAtTheEdge;
+}
+
+void keepOnStage(EnemyFighter& e, float stageWidth) {
+    noteEntry(e, stageWidth);
+    if (!e.hasEnteredStage) return;
+    const float x = stageX(e);
+    const float onStage = std::clamp(x, 0.0f, stageWidth);
+    if (onStage == x) return;
+    if (e.isFallDown && e.fallMoveNode)
+        e.fallMoveNode->setPositionX(onStage);
+    else
+        e.enemyWorldX = onStage;
+}
+
+} // namespace
+
 void NewGamePage::approachRule(EnemyFighter& e, float adx) {
     const float W = bs.newGamePageVisibleSize.width;
     switch (e.enemyType) {
@@ -253,6 +284,7 @@ void NewGamePage::approachRule(EnemyFighter& e, float adx) {
 
 void NewGamePage::updateAllEnemy() {
     const float H = bs.newGamePageVisibleSize.height;
+    const float stageWidth = backgroundWidth(*this);
     eng::Node* hero = heroNode();
     const float heroX = hero->positionX(), heroY = hero->positionY();
 
@@ -261,6 +293,7 @@ void NewGamePage::updateAllEnemy() {
         EnemyFighter& e = *keep;
         eng::Sprite& body = *e.enemySprite;
         e.aiFrameCount += 1;
+        noteEntry(e, stageWidth);
 
         if (!e.isFallDown && !e.isBeHit && e.enemyLife > 0) {
             e.isFlipX = !(body.positionX() < heroX);
@@ -269,7 +302,10 @@ void NewGamePage::updateAllEnemy() {
 
         const float dx = body.positionX() - heroX, adx = std::abs(dx);
         if (e.aiFrameCount % kEnemyDecisionFrames == 0) {
-            if (startsApproach(adx, e.attackRange, e.enemyState)) {
+            // One still beyond the street's end walks onto it first, though the hero be in range:
+            // from out there it would strike the air for ever.
+            const bool walksIn = !e.hasEnteredStage && e.enemyState != EnemyState::Running;
+            if (walksIn || startsApproach(adx, e.attackRange, e.enemyState)) {
                 e.EnemyRun(body.positionX() < heroX ? 1 : 0);
             } else if (attacksOnDecision(e.enemyType) && adx <= e.attackRange) {
                 e.EnemyFighterAttack1();
@@ -302,8 +338,10 @@ void NewGamePage::updateAllEnemy() {
         if (lunge5 || lunge6) stepTowardsHero(15);
         if (e.enemyState == EnemyState::Running && !e.isRemove) {
             stepTowardsHero(kEnemyRunSpeed);
-            approachRule(e, adx);
+            if (e.hasEnteredStage) approachRule(e, adx);
         }
+
+        keepOnStage(e, stageWidth);
 
         const float shadowDrop = isBossType(e.enemyType) ? 160.0f : 150.0f;
         if (!e.isRemove) {
@@ -407,6 +445,10 @@ void NewGamePage::updateEnemySkills() {
                     JudgeGameState();
                 }
             }
+            // A shot that flew a screen width past either edge can no longer reach the hero; left
+            // alone, looping shots that missed would pile up for the rest of the battle.
+            const float W = bs.newGamePageVisibleSize.width;
+            if (p->positionX() < -W || p->positionX() > 2 * W) s.isRemove = true;
         }
         if (s.isRemove) {
             s.removeFromParent();

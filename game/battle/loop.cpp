@@ -19,12 +19,16 @@ eng::Node* heroNode() {
     return bs.roleGameFighter->roleFighterSkeletonNode;
 }
 
+} // namespace
+
 float backgroundWidth(const NewGamePage& page) {
     return page.battleBgSprite ? page.battleBgSprite->contentSize().width : 0;
 }
 float backgroundHeight(const NewGamePage& page) {
     return page.battleBgSprite ? page.battleBgSprite->contentSize().height : 0;
 }
+
+namespace {
 
 // The camera moves 15 points a frame and lands exactly on its target.
 float chase(float current, float target) {

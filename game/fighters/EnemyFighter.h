@@ -119,6 +119,8 @@ public:
     int enemyState = EnemyState::Waiting;
     float enemyLife = 0;
     float enemyWorldX = 0;
+    // Set once the enemy has walked onto the street; from then on the battle keeps it there.
+    bool hasEnteredStage = false;
     float enemyWorldY = 0;
     int enemyType = 0;
     float attackRange = 0;

@@ -204,3 +204,87 @@ TEST_F(EnemyCombatTest, AKindSixtyOneBombHurtsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Every enemy can be reached: one on the street stays on it, one beyond its end walks onto it.
+TEST_F(EnemyCombatTest, KnockBacksStopAtTheStreetsEnds) {
+    const float stage = backgroundWidth(*page);
+    ASSERT_GT(stage, W());
+    struct Case {
+        const char* name;
+        float worldX;  // where the enemy stands
+        bool faceLeft; // a knock-back carries it the other way
+        float cameraX; // the camera, so that the enemy is on screen
+    };
+    const Case cases[] = {{"left end", 20, false, 0}, {"right end", stage - 20, true, stage - W()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearEnemies();
+        battle().offSet_NewGame_X = battle().offSet_NewGame_ShoudBe_X = c.cameraX;
+        EnemyFighter* e = addEnemyAtHero(1);
+        e->enemyWorldX = c.worldX;
+        e->enemyLife = 1e6f;
+        page->updateAllEnemy();
+        ASSERT_TRUE(e->hasEnteredStage);
+        e->isFlipX = c.faceLeft;
+        e->EnemyFalldown(true);
+        for (int frame = 0; frame < 120; ++frame) {
+            engine.stepFrame();
+            const float x = e->isFallDown ? e->fallMoveNode->positionX() : e->enemyWorldX;
+            ASSERT_GE(x, 0) << "frame " << frame;
+            ASSERT_LE(x, stage) << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(EnemyCombatTest, AnEnemyBeyondTheEndWalksOnEvenWithTheHeroInRange) {
+    battle().offSet_NewGame_X = battle().offSet_NewGame_ShoudBe_X = 0;
+    hero().setPositionX(0);
+    // A long reach: it would strike at the hero from beyond the end for ever.
+    EnemyFighter* e = enemyAt(9, 0);
+    e->enemyWorldX = -0.8f * e->attackRange;
+    e->enemySprite->setPositionX(e->enemyWorldX);
+    ASSERT_LT(std::abs(e->enemyWorldX), e->attackRange);
+    e->aiFrameCount = kEnemyDecisionFrames - 1;
+    page->updateAllEnemy();
+    EXPECT_EQ(e->enemyState, EnemyState::Running);
+    EXPECT_FALSE(e->hasEnteredStage);
+    for (int frame = 0; frame < 400 && !e->hasEnteredStage; ++frame)
+        page->updateAllEnemy();
+    EXPECT_TRUE(e->hasEnteredStage);
+    EXPECT_GE(e->enemyWorldX, 0);
+}
+
+// Shots that missed and fly on are dropped a screen width past either edge, never nearer.
+TEST_F(EnemyCombatTest, ShotsAreDroppedAScreenWidthOffScreen) {
+    struct Case {
+        float screenX;
+        bool kept;
+    };
+    const Case cases[] = {{-1.01f, false}, {-0.99f, true}, {1.5f, true}, {1.99f, true}, {2.01f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenX);
+        battle().enemyNewSkillList.clear();
+        auto shot = shotOnHero(1);
+        shot->skillWorldX = c.screenX * W() + battle().offSet_NewGame_X;
+        page->updateEnemySkills();
+        EXPECT_EQ(battle().enemyNewSkillList.size(), c.kept ? 1u : 0u);
+    }
+}
+
+// A long idle battle keeps its list of shots bounded.
+TEST_F(EnemyCombatTest, AnIdleHeroDoesNotCollectShotsForEver) {
+    start(1, 4);
+    std::size_t most = 0;
+    for (int frame = 0; frame < 4000; ++frame) {
+        battle().life_NewRole = 100000; // the idle hero must not lose first
+        engine.stepFrame();
+        most = std::max(most, battle().enemyNewSkillList.size());
+    }
+    for (const auto& s : battle().enemyNewSkillList)
+        EXPECT_LE(std::abs(s->skillWorldX - battle().offSet_NewGame_X - 0.5f * W()), 1.5f * W() + 20);
+    EXPECT_LE(most, 8u);
+}
+
+} // namespace
