@@ -227,6 +227,11 @@ std::shared_ptr<const SkeletonFileData> loadSkeletonFile(const std::string& name
 
 } // namespace
 
+std::shared_ptr<const SkeletonFileData> loadSkeletonData(const std::string& file) {
+    auto data = loadSkeletonFile(file);
+    return data == emptyData() ? nullptr : data;
+}
+
 bool parseSkeletonFile(std::string_view text, SkeletonFileData& out, std::string& error) {
     out = {};
     json root = json::parse(text.begin(), text.end(), nullptr, false);
@@ -335,9 +340,14 @@ void Bone::describe(nlohmann::json& out) const {
 SkeletonNode::SkeletonNode() : m_data(emptyData()) {}
 
 std::shared_ptr<SkeletonNode> SkeletonNode::create(const std::string& file) {
+    return create(loadSkeletonFile(file), file);
+}
+
+std::shared_ptr<SkeletonNode> SkeletonNode::create(std::shared_ptr<const SkeletonFileData> data,
+                                                   std::string name) {
     auto node = std::make_shared<SkeletonNode>();
-    node->m_file = file;
-    node->m_data = loadSkeletonFile(file);
+    node->m_file = std::move(name);
+    node->m_data = data ? std::move(data) : emptyData();
     std::unordered_map<std::string, Bone*> byName;
     for (const BoneData& b : node->m_data->bones) {
         auto bone = std::make_shared<Bone>();
@@ -371,9 +381,13 @@ Bone* SkeletonNode::boneByName(const std::string& name) const {
 // --- Timeline
 
 std::shared_ptr<Timeline> Timeline::create(const std::string& file) {
+    return create(loadSkeletonFile(file), file);
+}
+
+std::shared_ptr<Timeline> Timeline::create(std::shared_ptr<const SkeletonFileData> data, std::string name) {
     auto t = std::make_shared<Timeline>();
-    t->m_file = file;
-    t->m_data = loadSkeletonFile(file);
+    t->m_file = std::move(name);
+    t->m_data = data ? std::move(data) : emptyData();
     return t;
 }
 

@@ -1,5 +1,7 @@
 #include "fighters/RoleFighterObject.h"
 
+#include "fighters/HeroSkeleton.h"
+
 #include "common/FrameName.h"
 
 #include <algorithm>
@@ -65,7 +67,7 @@ constexpr int kEffectZ = 666;
 } // namespace
 
 RoleFighterObject::RoleFighterObject() {
-    m_detachedSkeleton = eng::SkeletonNode::create(kSkeletonFile);
+    m_detachedSkeleton = eng::SkeletonNode::create(heroSkeletonData(kSkeletonFile), kSkeletonFile);
     roleFighterSkeletonNode = m_detachedSkeleton.get();
 }
 
@@ -77,11 +79,11 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int heroType, bool bui
         roleInitY = static_cast<int>(y);
         roleTypeIndex = heroType;
 
-        auto skeleton = eng::SkeletonNode::create(kSkeletonFile);
+        auto skeleton = eng::SkeletonNode::create(heroSkeletonData(kSkeletonFile), kSkeletonFile);
         skeleton->setAnchor({0.0f, 0.5f});
         roleFighterSkeletonNode = skeleton.get();
 
-        auto timeline = eng::Timeline::create(kSkeletonFile);
+        auto timeline = eng::Timeline::create(heroSkeletonData(kSkeletonFile), kSkeletonFile);
         timeline->setTag(kTimelineTag);
         timeline->setTimeSpeed(kWaitSpeed);
         actionTimeline = timeline.get();

@@ -65,6 +65,9 @@ struct SkeletonFileData {
 // animation outside the timeline, duplicate names, ...).
 bool parseSkeletonFile(std::string_view json, SkeletonFileData& out, std::string& error);
 std::string writeSkeletonFile(const SkeletonFileData& data);
+// The parsed file through the engine's cache, or null when it is missing or malformed (logged
+// once, as create() does), so a caller can put a stand-in of its own in its place.
+std::shared_ptr<const SkeletonFileData> loadSkeletonData(const std::string& file);
 
 // --- nodes
 
@@ -90,6 +93,9 @@ class SkeletonNode : public Node {
 public:
     SkeletonNode(); // empty: no bones, no animations
     static std::shared_ptr<SkeletonNode> create(const std::string& file);
+    // From data already parsed (or built in code); `name` is what the node reports as its file.
+    static std::shared_ptr<SkeletonNode> create(std::shared_ptr<const SkeletonFileData> data,
+                                                std::string name);
     Bone* boneByName(const std::string& name) const;
     const std::string& file() const { return m_file; }
     const SkeletonFileData& data() const { return *m_data; }
@@ -107,6 +113,7 @@ class Timeline : public Action {
 public:
     // The timeline of a skeleton file (shares the parsed file with the node).
     static std::shared_ptr<Timeline> create(const std::string& file);
+    static std::shared_ptr<Timeline> create(std::shared_ptr<const SkeletonFileData> data, std::string name);
 
     // Starts a named animation from its first frame; an unknown name is logged and
     // leaves the timeline as it was.

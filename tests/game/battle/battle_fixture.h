@@ -4,6 +4,8 @@
 #include "game_fixture.h"
 #include "live_battle.h"
 
+#include <string>
+
 #include <engine/director.h>
 #include <engine/kv_store.h>
 #include <engine/sprite.h>
@@ -17,8 +19,9 @@
 
 class BattleFixture : public GameFixture {
 protected:
-    explicit BattleFixture(eng::Size frame = {960, 640}) : GameFixture(frame) {
-        engine.files().addSearchPath("res");
+    explicit BattleFixture(eng::Size frame = {960, 640}, const std::string& resources = "res")
+        : GameFixture(frame) {
+        engine.files().addSearchPath(resources);
     }
 
     // Builds the battle as the map would start it: the choice is in the store first.
