@@ -11,7 +11,7 @@ PACKAGES=(
     libsqlite3-dev libpugixml-dev nlohmann-json3-dev libfreetype-dev libpng-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core python3
+    fonts-dejavu-core fonts-opendin python3
 )
 BUILD_DIR=${BRAWLER_BUILD_DIR:-build}
 JOBS=${BRAWLER_JOBS:-$(nproc)}

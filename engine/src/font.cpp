@@ -133,8 +133,10 @@ bool FontLibrary::measure(const std::string& fontPath, float pixelSize, std::str
         std::int64_t lineUnits = 0;
         std::int64_t widestUnits = 0;
         FT_UInt previous = 0;
+        int missing = 0;
         auto advance = [&](char32_t cp) {
             FT_UInt glyph = FT_Get_Char_Index(face, cp);
+            missing += glyph == 0;
             FT_Fixed units = 0;
             if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) == 0) lineUnits += units;
             FT_Vector kern{};
@@ -155,6 +157,7 @@ bool FontLibrary::measure(const std::string& fontPath, float pixelSize, std::str
         m.height = static_cast<float>(m.lines) * static_cast<float>(lineUnitsHigh) * scale;
         m.ascent = static_cast<float>(face->ascender) * scale;
         m.descent = -static_cast<float>(face->descender) * scale;
+        m.missingGlyphs = missing;
         out = m;
         return true;
     } catch (const std::exception&) {

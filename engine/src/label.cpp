@@ -43,6 +43,11 @@ void Label::enableOutline(Color c, float width) {
     measure();
 }
 
+void Label::disableOutline() {
+    m_outline = false;
+    measure();
+}
+
 void Label::enableShadow(Color c, Vec2 offset) {
     m_shadow = true;
     m_shadowColor = c;

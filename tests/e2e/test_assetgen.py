@@ -150,8 +150,8 @@ for name, size in [("firstbg.jpg", (1136, 640)), ("btn_first.png", (260, 90)), (
 
 font = read(os.path.join(res, "font", "Impact.ttf"))
 check(font[:4] in (b"\0\1\0\0", b"true", b"OTTO"), "the font is a TrueType/OpenType file")
-licence = read(os.path.join(res, "font", "LICENSE-DejaVu.txt")).decode("utf-8", "replace")
-check("DejaVu" in licence and "Bitstream" in licence, "the DejaVu licence is beside the font")
+licence = read(os.path.join(res, "font", "LICENSE-OSP-DIN.txt")).decode("utf-8", "replace")
+check("OSP" in licence and "Open Font License" in licence, "the font's licence is beside it")
 
 # Two runs into fresh folders write the same files, byte for byte.
 with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:

@@ -103,6 +103,30 @@ TEST_F(FontTest, MultibyteUtf8MeasuresAsCharacters) {
     EXPECT_LT(width("\xE2\x82\xAC"), 2 * width("0"));
 }
 
+TEST_F(FontTest, CountsTheCharactersTheFaceHasNoGlyphFor) {
+    struct Case {
+        const char* what;
+        std::string_view text;
+        int missing;
+    };
+    const std::vector<Case> cases = {
+        {"plain text", "SOUND OFF 12", 0},
+        {"accents and Cyrillic the face has", "\xC3\xA9t\xC3\xA9 \xD0\x9F", 0},
+        {"one character outside the face",
+         "A\xF0\x9F\x91\x8A"
+         "B",
+         1}, // U+1F44A
+        {"the same one twice, on two lines", "\xF0\x9F\x91\x8A\n\xF0\x9F\x91\x8A", 2},
+        {"a bad byte is the face's replacement character", "\xFF", 0},
+        {"control characters take no room and need no glyph", "a\tb\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(measure(c.text).missingGlyphs, c.missing);
+    }
+    EXPECT_EQ(FontLibrary::approximate(32, "\xF0\x9F\x91\x8A").missingGlyphs, 0);
+}
+
 TEST_F(FontTest, EachInvalidUtf8ByteMeasuresAsOneReplacementCharacter) {
     const std::string r = "\xEF\xBF\xBD"; // U+FFFD
     const std::string cut = "x\xC3\xA9";  // "xé", of which only "x\xC3" is passed below

@@ -534,7 +534,7 @@ int main(int argc, char** argv) {
         fs::create_directories((out / c.to).parent_path(), ec);
         if (!fs::is_regular_file(c.from) ||
             !fs::copy_file(c.from, out / c.to, fs::copy_options::overwrite_existing, ec)) {
-            std::fprintf(stderr, "assetgen: cannot copy %s (install fonts-dejavu-core)\n", c.from);
+            std::fprintf(stderr, "assetgen: cannot copy %s (install %s)\n", c.from, c.package);
             ++failures;
         }
     }

@@ -54,7 +54,8 @@ bool writeSheet(const std::filesystem::path& plist, const std::string& textureFi
                 const std::vector<std::string>& frameNames, int frameW, int frameH,
                 const std::function<void(Canvas&, int)>& draw);
 
-// The bold font the pack uses for text (also copied to res/font/Impact.ttf).
+// The bold font the pictures' captions are drawn in; the game's labels have a face of their
+// own (copies() in manifest.cpp).
 const char* packFontPath();
 
 // Width and height of the inked pixels of utf8 at pixelSize, without the outline; {0, 0}

@@ -135,8 +135,10 @@ const std::vector<SoundSpec>& sounds() {
 
 const std::vector<CopiedFile>& copies() {
     static const std::vector<CopiedFile> list = {
-        {packFontPath(), "font/Impact.ttf"},
-        {"/usr/share/doc/fonts-dejavu-core/copyright", "font/LICENSE-DejaVu.txt"},
+        // The game's labels: a condensed bold face, narrow enough for every text to fit the
+        // buttons and panels the game sizes for them.
+        {"/usr/share/fonts/truetype/opendin/OSP-DIN.ttf", "font/Impact.ttf", "fonts-opendin"},
+        {"/usr/share/doc/fonts-opendin/copyright", "font/LICENSE-OSP-DIN.txt", "fonts-opendin"},
     };
     return list;
 }

@@ -41,10 +41,12 @@ struct SoundSpec {
     double seconds = 0.15;
 };
 
-// A file taken as it is from the system, to a path under the pack.
+// A file taken as it is from the system, to a path under the pack; the Debian package that
+// installs it is named when it is missing.
 struct CopiedFile {
     const char* from;
     const char* to;
+    const char* package;
 };
 
 const std::vector<PictureSpec>& pictures();

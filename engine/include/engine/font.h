@@ -4,7 +4,8 @@
 //
 // Text is UTF-8 split into lines at '\n'; other control characters take no room, and bytes
 // that are not valid UTF-8 count as one U+FFFD each. Empty text has no lines and no size;
-// ascent and descent are the font's at that size whatever the text.
+// ascent and descent are the font's at that size whatever the text. The approximation
+// knows no glyphs and reports none missing.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,7 @@ struct TextMetrics {
     float ascent = 0;  // above the baseline
     float descent = 0; // below the baseline, positive
     int lines = 0;
+    int missingGlyphs = 0; // characters the face has no glyph for: drawn as its empty box
 };
 
 // Owned by the engine context; caches opened faces by path. Game thread only.

@@ -24,8 +24,11 @@ public:
     const std::string& fontFile() const { return m_fontFile; }
     void setTextColor(Color c) { setColor(c); }
     void enableOutline(Color c, float width);
-    void disableOutline() { m_outline = false; }
+    void disableOutline();
     void enableShadow(Color c, Vec2 offset);
+    // Where the shadow is drawn beside the text, in the label's points; zero without one. The
+    // content size leaves it out, so what a label covers is its box and this copy of it.
+    Vec2 shadowOffset() const { return m_shadow ? m_shadowOffset : Vec2{}; }
     void setAlignment(TextAlign a) { m_align = a; }
     TextAlign alignment() const { return m_align; }
 
