@@ -209,3 +209,27 @@ TEST_F(CombatTest, TheBlastCastFiresTwoShots) {
 }
 
 } // namespace
+
+namespace {
+
+// One swing that kills two shakes the whole battle twice in one frame; the screen comes home.
+TEST_F(CombatTest, ADoubleKillLeavesTheScreenWhereItWas) {
+    eng::Scene& scene = *battle().scene;
+    ASSERT_EQ(scene.position(), eng::Vec2(0, 0));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        clearEnemies();
+        EnemyFighter* a = addEnemyAtHero(1);
+        EnemyFighter* b = addEnemyAtHero(1, 10);
+        a->enemyLife = b->enemyLife = 1;
+        battle().roleGameFighter->isMoveState = HeroState::Attack1Or4;
+        page->doSometingWithHitEnemy(1, a, 60);
+        page->doSometingWithHitEnemy(1, b, 60);
+        engine.stepFrame();
+        EXPECT_NE(scene.position(), eng::Vec2(0, 0)); // shaking
+        engine.runFrames(5);
+        EXPECT_EQ(scene.position(), eng::Vec2(0, 0));
+    }
+}
+
+} // namespace
