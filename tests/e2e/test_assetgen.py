@@ -118,6 +118,49 @@ def check_wav(path):
     check(samples.strip(b"\0" if bits == 16 else b"\x80"), f"{path}: silent")
 
 
+def ogg_crc_table():
+    table = []
+    for byte in range(256):
+        crc = byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+        table.append(crc)
+    return table
+
+
+OGG_CRC = ogg_crc_table()
+
+
+def ogg_crc(page):
+    """The Ogg page checksum: CRC-32, polynomial 0x04c11db7, unreflected, zero start."""
+    crc = 0
+    for byte in page:
+        crc = ((crc << 8) & 0xFFFFFFFF) ^ OGG_CRC[(crc >> 24) ^ byte]
+    return crc
+
+
+def check_ogg(path):
+    data = read(path)
+    pos, pages, first = 0, 0, None
+    while pos < len(data):
+        check(data[pos:pos + 4] == b"OggS" and data[pos + 4] == 0, f"{path}: page {pages} capture pattern")
+        check(pos + 27 <= len(data), f"{path}: truncated page header at {pos}")
+        segments = data[pos + 26]
+        table = data[pos + 27:pos + 27 + segments]
+        end = pos + 27 + segments + sum(table)
+        check(len(table) == segments and end <= len(data), f"{path}: truncated page {pages}")
+        stated, = struct.unpack("<I", data[pos + 22:pos + 26])
+        page = data[pos:pos + 22] + b"\0\0\0\0" + data[pos + 26:end]
+        check(ogg_crc(page) == stated, f"{path}: bad CRC on page {pages}")
+        if first is None:
+            first = data[pos + 27 + segments:end]
+        pos, pages = end, pages + 1
+    check(first is not None and first[:7] == b"\x01vorbis", f"{path}: no Vorbis identification header")
+    channels, rate = first[11], struct.unpack("<I", first[12:16])[0]
+    check(channels in (1, 2) and rate > 0, f"{path}: {channels} channels at {rate} Hz")
+    check(pages > 3, f"{path}: {pages} pages hold no audio")
+
+
 def tree(root):
     files = {}
     for folder, _, names in os.walk(root):
@@ -140,6 +183,9 @@ for folder, _, names in os.walk(res):
             counts["sheet"] += 1
         elif n.endswith(".wav"):
             check_wav(path)
+            counts["sound"] += 1
+        elif n.endswith(".ogg"):
+            check_ogg(path)
             counts["sound"] += 1
 check(counts["picture"] > 0 and counts["sound"] > 0, f"pictures and sounds in {res}: {counts}")
 

@@ -1,15 +1,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -377,7 +381,8 @@ TEST_F(SdlBackendTest, CrossFadeMixesBothScenes) {
     EXPECT_NEAR(px.b, 128, 30);
 }
 
-void writeSilentWav(const fs::path& path) {
+// 0.1 s of mono 16-bit PCM at the device's rate, every sample at one level.
+void writeLevelWav(const fs::path& path, std::int16_t level) {
     const std::uint32_t samples = 4410, dataBytes = samples * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
@@ -394,9 +399,37 @@ void writeSilentWav(const fs::path& path) {
     u16(16);
     out.write("data", 4);
     u32(dataBytes);
-    std::vector<char> zeros(dataBytes, 0);
-    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>(level));
 }
+
+void writeSilentWav(const fs::path& path) {
+    writeLevelWav(path, 0);
+}
+
+// The left channel of what the mixer sends to the device, filled on the audio thread.
+struct MixCapture {
+    std::mutex lock;
+    std::condition_variable grew;
+    std::vector<int> left;
+
+    static void SDLCALL take(void* self, Uint8* stream, int len) {
+        auto& c = *static_cast<MixCapture*>(self);
+        const auto* s = reinterpret_cast<const Sint16*>(stream);
+        {
+            std::lock_guard hold(c.lock);
+            for (int i = 0; i + 1 < len / 2; i += 2)
+                c.left.push_back(s[i]);
+        }
+        c.grew.notify_all();
+    }
+
+    // Waits for the audio thread; the deadline only keeps a broken device from hanging the run.
+    bool waitFor(const std::function<bool(const std::vector<int>&)>& done) {
+        std::unique_lock hold(lock);
+        return grew.wait_for(hold, std::chrono::seconds(20), [&] { return done(left); });
+    }
+};
 
 TEST_F(SdlBackendTest, AudioKeepsTheGamesPauseAcrossPauseAll) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "no audio: " << SDL_GetError();
@@ -433,6 +466,45 @@ TEST_F(SdlBackendTest, AudioKeepsTheGamesPauseAcrossPauseAll) {
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
     audio.stopEffect(a);
     audio.stopAllEffects();
+}
+
+// A constant level loops without a seam, so any step in the output is the stop itself.
+constexpr int kLevel = 16000;
+
+TEST_F(SdlBackendTest, StoppingALoopingEffectRampsItToSilence) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "no audio: " << SDL_GetError();
+    makeEngine();
+    writeLevelWav(m_dir / "hum.wav", kLevel);
+    eng::SdlAudio audio;
+    if (!audio.isOpen()) GTEST_SKIP() << "no audio device";
+    const std::pair<const char*, std::function<void(unsigned)>> stops[] = {
+        {"stopEffect", [&](unsigned id) { audio.stopEffect(id); }},
+        {"stopAllEffects", [&](unsigned) { audio.stopAllEffects(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        MixCapture capture;
+        Mix_SetPostMix(&MixCapture::take, &capture);
+        const unsigned id = audio.playEffect("hum.mp3", true);
+        const bool playing = capture.waitFor(
+            [](const std::vector<int>& s) { return std::count(s.begin(), s.end(), kLevel) >= 8192; });
+        stop(id);
+        // Long after the ramp: a quarter of a second of silence once the level has gone.
+        const bool stopped = playing && capture.waitFor([](const std::vector<int>& s) {
+            const auto last = std::find_if(s.rbegin(), s.rend(), [](int v) { return v != 0; });
+            return last != s.rend() && last - s.rbegin() >= 11025;
+        });
+        Mix_SetPostMix(nullptr, nullptr);
+        ASSERT_TRUE(playing) << "the effect never reached the mix";
+        ASSERT_TRUE(stopped) << "the effect never went silent";
+
+        const std::vector<int>& s = capture.left;
+        int steepest = 0;
+        for (auto it = std::find(s.begin(), s.end(), kLevel); it + 1 < s.end(); ++it)
+            steepest = std::max(steepest, std::abs(it[1] - it[0]));
+        // A cut drops the whole level in one sample; a 40 ms ramp moves a few dozen per sample.
+        EXPECT_LT(steepest, kLevel / 50);
+    }
 }
 
 } // namespace

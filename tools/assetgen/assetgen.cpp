@@ -18,7 +18,6 @@
 #include "canvas.h"
 #include "generators.h"
 #include "manifest.h"
-#include "wav.h"
 
 namespace fs = std::filesystem;
 
@@ -335,161 +334,6 @@ bool writePicture(const fs::path& path, const PictureSpec& p) {
     return c.savePng(path);
 }
 
-// ---- sounds ----
-
-constexpr int kRate = 22050;
-
-// Noise through a resonant band-pass whose centre sweeps up and back: air rushing past.
-std::vector<float> whoosh(const SoundSpec& s, Rng& rng, int n) {
-    std::vector<float> out(static_cast<std::size_t>(n));
-    double low = 0, band = 0;
-    for (int i = 0; i < n; ++i) {
-        const double u = static_cast<double>(i) / n;
-        const double fc = s.hz * std::pow(8.0, std::sin(kPi * u));
-        const double f = 2 * std::sin(kPi * std::min(fc, kRate / 6.0) / kRate);
-        const double in = rng.unit() * 2 - 1;
-        low += f * band;
-        const double high = in - low - 0.5 * band;
-        band += f * high;
-        const double env = std::pow(std::sin(kPi * u), 2);
-        out[static_cast<std::size_t>(i)] = static_cast<float>(band * env);
-    }
-    return out;
-}
-
-std::vector<float> oneShot(const SoundSpec& s, Rng& rng, int n) {
-    std::vector<float> out(static_cast<std::size_t>(n));
-    double phase = 0, noise = 0;
-    for (int i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        double v = 0;
-        switch (s.voice) {
-        case Voice::Click:
-            // A struck tick: a fast-dying tone on a tiny noise transient.
-            v = std::sin(2 * kPi * s.hz * t) * std::exp(-t * 55) +
-                (rng.unit() * 2 - 1) * std::exp(-t * 600) * 0.5;
-            break;
-        case Voice::Hit: {
-            // A noise burst on a thump that falls in pitch.
-            noise += 0.35 * ((rng.unit() * 2 - 1) - noise);
-            phase += 2 * kPi * s.hz * (0.35 + 0.65 * std::exp(-t * 30)) / kRate;
-            v = noise * std::exp(-t * 22) * 1.2 + std::sin(phase) * std::exp(-t * 14);
-            break;
-        }
-        case Voice::Chime: {
-            // Two bell strikes a fifth apart; slightly stretched partials sound metallic.
-            auto bell = [&](double hz, double at) {
-                if (t < at) return 0.0;
-                const double u = t - at;
-                return (std::sin(2 * kPi * hz * u) + 0.5 * std::sin(2 * kPi * hz * 2.01 * u) +
-                        0.25 * std::sin(2 * kPi * hz * 3.03 * u)) *
-                       std::exp(-u * 7) * std::min(1.0, u * 400);
-            };
-            v = bell(s.hz, 0) + 0.8 * bell(s.hz * 1.5, 0.09);
-            break;
-        }
-        case Voice::Whoosh:
-        case Voice::Music:
-            break;
-        }
-        out[static_cast<std::size_t>(i)] = static_cast<float>(v);
-    }
-    return out;
-}
-
-double midiRatio(int semitones) {
-    return std::pow(2.0, semitones / 12.0);
-}
-
-// Adds one note; its envelope reaches zero by its end, so notes never click and the last
-// one leaves the loop point silent.
-void addNote(std::vector<float>& out, double start, double length, double hz, double level,
-             const std::vector<double>& harmonics) {
-    const int a = static_cast<int>(start * kRate), n = static_cast<int>(length * kRate);
-    for (int i = 0; i < n && a + i < static_cast<int>(out.size()); ++i) {
-        const double t = static_cast<double>(i) / kRate, u = static_cast<double>(i) / n;
-        const double env = std::min(1.0, t * 200) * (1 - u) * (1 - u * 0.3);
-        double v = 0;
-        for (std::size_t k = 0; k < harmonics.size(); ++k)
-            v += harmonics[k] * std::sin(2 * kPi * hz * static_cast<double>(2 * k + 1) * t);
-        out[static_cast<std::size_t>(a + i)] += static_cast<float>(v * env * level);
-    }
-}
-
-// Minor-key loop at 120 bpm: pulsing bass on i-VI-III-VII, a pentatonic tune that starts each
-// bar on a chord tone, kick and hat. Every phrase repeats the same tune, as a loop should.
-std::vector<float> music(const SoundSpec& s, Rng& rng) {
-    const double beat = 0.5, bar = 4 * beat, eighth = beat / 2;
-    const int phrases = std::max(1, static_cast<int>(std::lround(s.seconds / (4 * bar))));
-    std::vector<float> out(static_cast<std::size_t>(phrases * 4 * bar * kRate));
-    const int chords[4] = {0, 8, 3, 10};
-    const int chordTones[4][3] = {{0, 3, 7}, {0, 3, 8}, {3, 7, 10}, {2, 7, 10}};
-    const int scale[7] = {0, 3, 5, 7, 10, 12, 15};
-    const int rhythm[4][5] = {{2, 1, 1, 2, 2}, {1, 1, 2, 1, 3}, {2, 1, 1, 2, 2}, {3, 1, 2, 2, 0}};
-    int tune[4][5];
-    for (int b = 0; b < 4; ++b)
-        for (int k = 0; k < 5; ++k)
-            tune[b][k] = k == 0 ? chordTones[b][rng.range(0, 2)] : scale[rng.range(0, 6)];
-    for (int b = 0; b < phrases * 4; ++b) {
-        const double t0 = b * bar;
-        for (int e = 0; e < 8; ++e)
-            addNote(out, t0 + e * eighth, eighth, s.hz / 2 * midiRatio(chords[b % 4]), 0.35, {1, 0.33, 0.2});
-        double at = t0;
-        for (int k = 0; k < 5 && rhythm[b % 4][k] > 0; ++k) {
-            const double len = rhythm[b % 4][k] * eighth;
-            addNote(out, at, len * 0.95, s.hz * 2 * midiRatio(tune[b % 4][k]), 0.22, {1, -0.11, 0.04});
-            at += len;
-        }
-        for (int k = 0; k < 4; ++k) {
-            const int a = static_cast<int>((t0 + k * beat) * kRate),
-                      hat = a + static_cast<int>(eighth * kRate);
-            double phase = 0;
-            for (int i = 0; i < kRate / 6; ++i) {
-                const double t = static_cast<double>(i) / kRate;
-                if (k % 2 == 0) {
-                    phase += 2 * kPi * (50 + 90 * std::exp(-t * 40)) / kRate;
-                    out[static_cast<std::size_t>(a + i)] +=
-                        static_cast<float>(std::sin(phase) * std::exp(-t * 20) * 0.5);
-                }
-                if (i < kRate / 30)
-                    out[static_cast<std::size_t>(hat + i)] +=
-                        static_cast<float>((rng.unit() * 2 - 1) * std::exp(-t * 150) * 0.12);
-            }
-        }
-    }
-    return out;
-}
-
-bool writeWav(const fs::path& path, const std::vector<float>& samples, double peak) {
-    float top = 0;
-    for (float v : samples)
-        top = std::max(top, std::fabs(v));
-    const double gain = top > 0 ? peak / top : 0;
-    std::vector<std::int16_t> pcm;
-    pcm.reserve(samples.size());
-    const std::size_t n = samples.size(), fade = std::min<std::size_t>(n, kRate / 200);
-    for (std::size_t i = 0; i < n; ++i) {
-        // The last few milliseconds taper, so a cut-off effect ends without a click.
-        const double tail = i + fade >= n ? static_cast<double>(n - i) / static_cast<double>(fade) : 1.0;
-        const double v = std::clamp(samples[i] * gain * tail, -1.0, 1.0);
-        pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32767)));
-    }
-    return writeMonoWav(path, pcm, kRate);
-}
-
-bool writeSound(const fs::path& path, const SoundSpec& s) {
-    Rng rng(seedOf(s.name));
-    const int n = std::max(1, static_cast<int>(s.seconds * kRate));
-    switch (s.voice) {
-    case Voice::Music:
-        return writeWav(path, music(s, rng), 0.6);
-    case Voice::Whoosh:
-        return writeWav(path, whoosh(s, rng, n), 0.7);
-    default:
-        return writeWav(path, oneShot(s, rng, n), 0.8);
-    }
-}
-
 } // namespace
 
 std::vector<NamedGenerator>& registeredGenerators() {
@@ -514,13 +358,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", p.name);
             ++failures;
         }
-    for (const SoundSpec& s : sounds()) {
-        fs::path wav = fs::path(s.name).replace_extension(".wav");
-        if (!writeSound(out / wav, s)) {
-            std::fprintf(stderr, "assetgen: cannot write %s\n", wav.c_str());
-            ++failures;
-        }
-    }
     auto gens = registeredGenerators();
     std::sort(gens.begin(), gens.end(),
               [](const NamedGenerator& a, const NamedGenerator& b) { return a.name < b.name; });
@@ -549,7 +386,7 @@ int main(int argc, char** argv) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
-    std::printf("assetgen: %zu pictures, %zu sounds, %zu generators in %lld ms%s\n", pictures().size(),
-                sounds().size(), gens.size(), static_cast<long long>(ms), failures ? " (with failures)" : "");
+    std::printf("assetgen: %zu pictures, %zu generators in %lld ms%s\n", pictures().size(), gens.size(),
+                static_cast<long long>(ms), failures ? " (with failures)" : "");
     return failures == 0 ? 0 : 1;
 }

@@ -1,10 +1,9 @@
 // The enemies' sheets (body actions of the nine ordinary types and the nine bosses, their
-// attack effects and shots) and the enemies' sounds. A body is a stick fighter whose colour,
-// size and head gear tell the type apart (bosses are bigger and horned); every sheet moves
+// attack effects and shots). A body is a stick fighter whose colour, size and head gear tell
+// the type apart (bosses are bigger and horned); every sheet moves
 // through its action (breathing, walk cycle, punch, recoil, fall, getting up) so a stuck
 // frame shows. Sheets that several types share are written once.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +12,12 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "canvas.h"
 #include "common/FrameName.h"
 #include "generators.h"
-#include "wav.h"
+#include "workers.h"
 
 namespace fs = std::filesystem;
 
@@ -348,53 +346,6 @@ bool writeEnemySheet(const fs::path& out, const Sheet& s) {
                       });
 }
 
-struct EnemySound {
-    const char* name; // as the game names it; written as .wav beside it
-    double fromHz;
-    double toHz; // a falling sweep reads as a cry, a short flat one as a blow
-    double seconds;
-};
-
-const EnemySound kSounds[] = {
-    {"sound/enemy_hited_1.mp3", 200, 160, 0.1},
-    {"sound/enemy_hited_2.mp3", 240, 190, 0.1},
-    {"sound/enemy_attack.mp3", 360, 300, 0.12},
-    {"sound/huangmao/huangmao_putong.mp3", 420, 360, 0.12},
-    {"sound/konglong/konglong_putong.mp3", 150, 110, 0.18},
-    {"sound/qiangshou/lvren_bom.mp3", 120, 60, 0.25},
-    {"sound/pangzi/huangpaongzi_putong.mp3", 180, 140, 0.16},
-    {"sound/monster6/ZH_putong_hit.mp3", 300, 220, 0.14},
-    {"sound/huangmao/M_huangmao_die.mp3", 500, 200, 0.5},
-    {"sound/konglong/M_konglong_die.mp3", 220, 70, 0.6},
-    {"sound/pangzi/M_pangzi_die.mp3", 260, 90, 0.55},
-    {"sound/monster6/B_boshibianshen_die.mp3", 330, 80, 0.7},
-    {"sound/enemy_dead_1.mp3", 300, 120, 0.45},
-    {"sound/enemy_dead_2.mp3", 350, 140, 0.45},
-    {"sound/tufu_1.mp3", 160, 220, 0.25},
-    {"sound/tufu_2.mp3", 140, 260, 0.3},
-    {"sound/Boss_Skill_Warning.mp3", 660, 660, 0.5},
-    {"sound/yiner_shandian.mp3", 900, 300, 0.3},
-    {"sound/enemy_fire.mp3", 520, 260, 0.15},
-    {"sound/role1/role1_special_3_1.mp3", 440, 220, 0.2},
-    {"sound/paodan_bom.mp3", 100, 40, 0.4},
-};
-
-// 16-bit mono PCM at 22050 Hz, fading out.
-bool writeWav(const fs::path& path, const EnemySound& s) {
-    const int rate = 22050;
-    const int samples = static_cast<int>(rate * s.seconds);
-    std::vector<std::int16_t> pcm;
-    pcm.reserve(static_cast<std::size_t>(samples));
-    double phase = 0;
-    for (int i = 0; i < samples; ++i) {
-        const double t = static_cast<double>(i) / samples;
-        phase += 2 * kPi * (s.fromHz + (s.toHz - s.fromHz) * t) / rate;
-        const double v = std::sin(phase) * 0.3 * (1.0 - t);
-        pcm.push_back(static_cast<std::int16_t>(v * 32767));
-    }
-    return writeMonoWav(path, pcm, rate);
-}
-
 bool generate(const fs::path& out) {
     std::vector<Sheet> sheets;
     std::set<std::string> seen;
@@ -403,33 +354,11 @@ bool generate(const fs::path& out) {
     for (const Sheet& s : sheets)
         fs::create_directories((out / s.stem).parent_path());
 
-    // Each sheet is written whole by one thread, so the bytes do not depend on the split.
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> ok{true};
-    auto work = [&] {
-        for (std::size_t i = next++; i < sheets.size(); i = next++)
-            if (!writeEnemySheet(out, sheets[i])) {
-                std::lock_guard<std::mutex> hold(textLock);
-                std::fprintf(stderr, "enemy assets: cannot write %s\n", sheets[i].stem.c_str());
-                ok = false;
-            }
-    };
-    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers)
-        t.join();
-
-    for (const EnemySound& s : kSounds) {
-        const fs::path wav = fs::path(s.name).replace_extension(".wav");
-        if (!writeWav(out / wav, s)) {
-            std::fprintf(stderr, "enemy assets: cannot write %s\n", wav.string().c_str());
-            ok = false;
-        }
-    }
-    return ok;
+    const std::vector<std::size_t> failed =
+        runOnWorkers(sheets.size(), [&](std::size_t i) { return writeEnemySheet(out, sheets[i]); });
+    for (std::size_t i : failed)
+        std::fprintf(stderr, "enemy assets: cannot write %s\n", sheets[i].stem.c_str());
+    return failed.empty();
 }
 
 static GeneratorRegistration reg("enemy assets", &generate);

@@ -1,7 +1,6 @@
-// The hero's effect sheets (charge "super" effects and the skill bursts), the blank picture
-// frame effects start from, and the hero's action sounds. Each frame of a sheet is a burst
-// that grows and turns with its index and carries its number faintly, so a stuck or skipped
-// frame shows on screen.
+// The hero's effect sheets (charge "super" effects and the skill bursts) and the blank picture
+// frame effects start from. Each frame of a sheet is a burst that grows and turns with its
+// index and carries its number faintly, so a stuck or skipped frame shows on screen.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +13,6 @@
 #include "canvas.h"
 #include "common/FrameName.h"
 #include "generators.h"
-#include "wav.h"
 
 namespace fs = std::filesystem;
 
@@ -88,41 +86,6 @@ bool writeHeroSheet(const fs::path& out, const HeroSheet& s) {
                       [&s](Canvas& c, int i) { drawBurst(c, s, i); });
 }
 
-struct HeroSound {
-    const char* name; // as the game names it; written as .wav beside it
-    double hz;
-    double seconds;
-    bool loop; // whole cycles at constant level, so a looping play has no click
-};
-
-const HeroSound kSounds[] = {
-    {"sound/role1_attack_1.mp3", 330, 0.12, false},  {"sound/role1_attack_2.mp3", 294, 0.14, false},
-    {"sound/role1_special_1.mp3", 523, 0.35, false}, {"sound/guofu_08.mp3", 220, 0.3, false},
-    {"sound/hited_1.mp3", 180, 0.1, false},          {"sound/hurt_2.mp3", 150, 0.2, false},
-    {"sound/hurt_wuqie_2.mp3", 130, 0.45, false},    {"sound/hurt_guofu_2.mp3", 110, 0.45, false},
-    {"sound/role1_special_3_2.mp3", 440, 1.0, true}, {"sound/role3/combo.ogg", 392, 0.12, false},
-    {"sound/role3/hurt.ogg", 165, 0.2, false},
-};
-
-// 16-bit mono PCM at 22050 Hz.
-bool writeWav(const fs::path& path, const HeroSound& s) {
-    const int rate = 22050;
-    int samples = static_cast<int>(rate * s.seconds);
-    const int perCycle = std::max(1, static_cast<int>(std::lround(rate / s.hz)));
-    if (s.loop) samples = std::max(perCycle, samples / perCycle * perCycle);
-    std::vector<std::int16_t> pcm;
-    pcm.reserve(static_cast<std::size_t>(samples));
-    // A looping tone must meet itself: its pitch is snapped to whole cycles in the buffer.
-    const double hz = s.loop ? static_cast<double>(rate) / perCycle : s.hz;
-    for (int i = 0; i < samples; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double level = s.loop ? 0.2 : 0.3 * (1.0 - static_cast<double>(i) / samples);
-        const double v = std::sin(2 * kPi * hz * t) * level;
-        pcm.push_back(static_cast<std::int16_t>(v * 32767));
-    }
-    return writeMonoWav(path, pcm, rate);
-}
-
 bool generateHeroEffects(const fs::path& out) {
     bool ok = true;
     Canvas empty(2, 2);
@@ -136,13 +99,6 @@ bool generateHeroEffects(const fs::path& out) {
             std::fprintf(stderr, "hero effects: cannot write %s\n", s.plist);
             ok = false;
         }
-    for (const HeroSound& s : kSounds) {
-        const fs::path wav = fs::path(s.name).replace_extension(".wav");
-        if (!writeWav(out / wav, s)) {
-            std::fprintf(stderr, "hero effects: cannot write %s\n", wav.string().c_str());
-            ok = false;
-        }
-    }
     return ok;
 }
 

@@ -93,46 +93,6 @@ const std::vector<PictureSpec>& pictures() {
     return list;
 }
 
-const std::vector<SoundSpec>& sounds() {
-    static const std::vector<SoundSpec> list = {
-        {"sound/start_click.mp3", Voice::Click, 880, 0.12},
-        {"sound/star.mp3", Voice::Chime, 1046, 0.6},
-        {"sound/btn_click.mp3", Voice::Click, 740, 0.08},
-        {"sound/startmission.mp3", Voice::Whoosh, 500, 0.5},
-        {"sound/missionchoose_bg.mp3", Voice::Music, 147, 8},
-        {"sound/updateclose.mp3", Voice::Whoosh, 420, 0.2},
-        // roster page
-        {"sound/shop_bg.mp3", Voice::Music, 131, 8},
-        {"sound/jump.mp3", Voice::Whoosh, 600, 0.25},
-        {"sound/updatecall.mp3", Voice::Chime, 880, 0.4},
-        {"sound/skillup.mp3", Voice::Chime, 1175, 0.5},
-        // battle music, one loop per track
-        {"sound/bmg_fight1.mp3", Voice::Music, 110, 8},
-        {"sound/bmg_fight2.mp3", Voice::Music, 98, 8},
-        {"sound/bmg_fight3.mp3", Voice::Music, 123, 8},
-        {"sound/bmg_fight4.mp3", Voice::Music, 87, 8},
-        {"sound/bmg_fight5.mp3", Voice::Music, 130, 8},
-        {"sound/bmg_fight6.mp3", Voice::Music, 104, 8},
-        // battle effects
-        {"sound/go.mp3", Voice::Chime, 988, 0.4},
-        {"sound/role1_special_2.mp3", Voice::Whoosh, 560, 0.3},
-        {"sound/Boss_Skill_Warning.mp3", Voice::Chime, 330, 0.8},
-        {"sound/yiner_shandian.mp3", Voice::Hit, 880, 0.3},
-        {"sound/enemy_fire.mp3", Voice::Hit, 260, 0.2},
-        {"sound/role1/role1_special_3_1.mp3", Voice::Whoosh, 470, 0.25},
-        {"sound/paodan_bom.mp3", Voice::Hit, 90, 0.5},
-        {"sound/tufu_1.mp3", Voice::Whoosh, 200, 0.35},
-        // battle coins: thrown, picked up, counted
-        {"sound/gold.mp3", Voice::Chime, 1318, 0.25},
-        {"sound/sound_coin3.mp3", Voice::Chime, 1568, 0.2},
-        {"sound/coin2.mp3", Voice::Click, 2093, 0.1},
-        // end of battle jingles
-        {"sound/gamewin.mp3", Voice::Chime, 784, 1.2},
-        {"sound/gameloose.mp3", Voice::Whoosh, 196, 1.0},
-    };
-    return list;
-}
-
 const std::vector<CopiedFile>& copies() {
     static const std::vector<CopiedFile> list = {
         // The game's labels: a condensed bold face, narrow enough for every text to fit the

@@ -12,8 +12,7 @@
 //   Icon         a rounded tile with an emblem and the caption under it
 //   Digits       the caption's characters ("0123456789" when empty) in equal cells across the
 //                width, transparent between: width = characters x cell width
-// A sound row is {name, voice, hz, seconds}: hz is the pitch (the key's root for Music),
-// seconds the length (Music is rounded to whole four-bar phrases so it loops cleanly).
+// The sounds have tables of their own: effects.cpp, and the music in sounds.cpp.
 // Sheets of frames come from generators (generators.h) that call writeSheet (canvas.h).
 #pragma once
 
@@ -32,15 +31,6 @@ struct PictureSpec {
     const char* caption = "";
 };
 
-enum class Voice { Click, Whoosh, Hit, Chime, Music };
-
-struct SoundSpec {
-    const char* name; // as the game names it; written as .wav beside that name
-    Voice voice = Voice::Click;
-    double hz = 660;
-    double seconds = 0.15;
-};
-
 // A file taken as it is from the system, to a path under the pack; the Debian package that
 // installs it is named when it is missing.
 struct CopiedFile {
@@ -50,5 +40,4 @@ struct CopiedFile {
 };
 
 const std::vector<PictureSpec>& pictures();
-const std::vector<SoundSpec>& sounds();
 const std::vector<CopiedFile>& copies();

@@ -20,6 +20,32 @@ namespace {
 
 constexpr int kChannels = 32;
 
+// A stopped effect ramps to silence instead of halting mid-wave, which would click. The ramp
+// counts sample frames, so it is smooth whatever the device's buffer size; the channel is
+// halted by the clock once the ramp has surely played, with room for the buffers the mixer
+// runs ahead.
+constexpr int kStopFadeMs = 40;
+constexpr int kStopHaltMs = kStopFadeMs + 160;
+
+struct StopRamp {
+    int frames = 1;
+    int done = 0;
+    int channels = 2;
+};
+
+void SDLCALL rampToSilence(int, void* stream, int len, void* data) {
+    auto& ramp = *static_cast<StopRamp*>(data);
+    auto* samples = static_cast<Sint16*>(stream);
+    const int count = len / static_cast<int>(sizeof(Sint16));
+    for (int i = 0; i + ramp.channels <= count; i += ramp.channels) {
+        const double u = std::min(1.0, static_cast<double>(ramp.done) / ramp.frames);
+        const double gain = 0.5 + 0.5 * std::cos(3.14159265358979 * u);
+        for (int c = 0; c < ramp.channels; ++c)
+            samples[i + c] = static_cast<Sint16>(std::lround(samples[i + c] * gain));
+        if (ramp.done < ramp.frames) ++ramp.done;
+    }
+}
+
 int mixVolume(float unit) {
     return static_cast<int>(std::lround(std::clamp(unit, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
@@ -46,6 +72,13 @@ struct SdlAudio::Impl {
     float volume = 1;
     std::unordered_map<std::string, Mix_Chunk*> chunks; // by path; null when it failed to load
     std::vector<unsigned> channelEffect;                // the effect id last started per channel
+    // Written here before the ramp is registered and read only by the mixer after that; a
+    // channel is not started again before its halt has dropped the ramp.
+    std::vector<StopRamp> ramps;
+    std::vector<bool> ramping;
+    int deviceRate = 44100;
+    int deviceChannels = 2;
+    bool canRamp = false;
     unsigned nextId = 1;
     bool pitchLogged = false;
     std::set<std::string> failed;
@@ -61,6 +94,19 @@ struct SdlAudio::Impl {
         if (!c) logFailureOnce(path);
         chunks.emplace(path, c);
         return c;
+    }
+
+    // Ramps a playing channel to silence; the channel ends shortly after.
+    void fadeOut(int channel) {
+        const auto ch = static_cast<std::size_t>(channel);
+        if (ramping[ch] || !Mix_Playing(channel)) return;
+        ramps[ch] = StopRamp{std::max(1, deviceRate * kStopFadeMs / 1000), 0, deviceChannels};
+        if (!canRamp || Mix_RegisterEffect(channel, rampToSilence, nullptr, &ramps[ch]) == 0) {
+            Mix_HaltChannel(channel);
+            return;
+        }
+        ramping[ch] = true;
+        Mix_ExpireChannel(channel, kStopHaltMs);
     }
 
     unsigned takeId() {
@@ -80,6 +126,11 @@ SdlAudio::SdlAudio() : m_impl(std::make_unique<Impl>()) {
     m.open = true;
     Mix_AllocateChannels(kChannels);
     m.channelEffect.assign(kChannels, 0);
+    m.ramps.assign(kChannels, StopRamp{});
+    m.ramping.assign(kChannels, false);
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&m.deviceRate, &format, &m.deviceChannels) != 0)
+        m.canRamp = format == AUDIO_S16SYS && m.deviceChannels > 0;
     Mix_VolumeMusic(mixVolume(m.volume));
 }
 
@@ -179,6 +230,7 @@ unsigned SdlAudio::playEffect(const std::string& file, bool loop, float pitch, f
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 || channel >= static_cast<int>(m.channelEffect.size())) return id; // every channel busy
     m.channelEffect[static_cast<std::size_t>(channel)] = id;
+    m.ramping[static_cast<std::size_t>(channel)] = false; // a free channel has dropped its old effects
     Mix_Volume(channel, mixVolume(gain));
     const float p = std::clamp(pan, -1.0f, 1.0f);
     const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - p)));
@@ -192,7 +244,7 @@ void SdlAudio::stopEffect(unsigned id) {
     if (!m.open || id == 0) return;
     for (std::size_t ch = 0; ch < m.channelEffect.size(); ++ch) {
         if (m.channelEffect[ch] != id) continue;
-        Mix_HaltChannel(static_cast<int>(ch));
+        m.fadeOut(static_cast<int>(ch));
         m.channelEffect[ch] = 0;
     }
 }
@@ -200,7 +252,8 @@ void SdlAudio::stopEffect(unsigned id) {
 void SdlAudio::stopAllEffects() {
     Impl& m = *m_impl;
     if (!m.open) return;
-    Mix_HaltChannel(-1);
+    for (int ch = 0; ch < static_cast<int>(m.channelEffect.size()); ++ch)
+        m.fadeOut(ch);
     std::fill(m.channelEffect.begin(), m.channelEffect.end(), 0u);
 }
 

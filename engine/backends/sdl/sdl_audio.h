@@ -3,7 +3,8 @@
 // destroyed before SDL_Quit. When the device cannot be opened it logs one line and
 // stays silent, still answering ids and the music state. Names are resolved with
 // FileSystem::soundPath; a missing sound is reported once and plays nothing. Pitch is
-// not supported (logged once). Game thread only.
+// not supported (logged once). A stopped effect (stopEffect, stopAllEffects) ramps to silence
+// over 40 ms and then ends, so cutting a loop never clicks. Game thread only.
 #pragma once
 
 #include <memory>
