@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,13 +106,27 @@ class SqliteStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { useFreshDir(); }
     void TearDown() override {
+        removeDir();
+        std::error_code ec;
+        for (const std::string& dir : m_keptDirs)
+            fs::remove_all(dir, ec);
+    }
+
+    void removeDir() {
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
 
+    // A folder beside the test's, kept across useFreshDir() and removed with the test.
+    std::string keptDir(const std::string& name) {
+        m_keptDirs.push_back(m_dir + "." + name);
+        fs::remove_all(m_keptDirs.back());
+        return m_keptDirs.back();
+    }
+
     // A new empty directory per test, and per case in the table-driven ones.
     void useFreshDir() {
-        if (!m_dir.empty()) TearDown();
+        if (!m_dir.empty()) removeDir();
         static int counter = 0;
         m_dir = (fs::path(::testing::TempDir()) /
                  ("sqlite_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
@@ -134,6 +151,7 @@ protected:
 
     std::string m_dir;
     std::string m_path;
+    std::vector<std::string> m_keptDirs;
 };
 
 struct Value {
@@ -390,6 +408,13 @@ int pageSize(const std::string& bytes) {
     return size == 1 ? 65536 : size;
 }
 
+// SQLite then opens the file read-only while every check passes, so no save would ever land.
+void askForNewerWriteFormat(const std::string& path) {
+    std::string bytes = readFile(path);
+    bytes[18] = '\xed';
+    writeFile(path, bytes);
+}
+
 const std::vector<Damage> kDamages = {
     {"garbage",
      [](const std::string& path) {
@@ -419,11 +444,7 @@ const std::vector<Damage> kDamages = {
          RawDb raw(path);
          raw.exec("PRAGMA user_version = 2");
      }},
-    {"directory",
-     [](const std::string& path) {
-         fs::remove(path);
-         fs::create_directory(path);
-     }},
+    {"header asking for a newer write format", askForNewerWriteFormat},
 };
 
 TEST_F(SqliteStoreTest, UnusableFileIsSetAsideAndReplacedByBackupOrEmptyStore) {
@@ -611,6 +632,380 @@ TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
     }
     // Without a single committed generation the rounds above would prove nothing.
     EXPECT_GT(roundsWithData, 0);
+}
+
+// A player's profile: the money, a name and enough levels that a mix of two copies shows.
+void fillProfile(eng::KeyValueStore& store, int money) {
+    store.setInt("money", money);
+    store.setString("hero", "Axel " + std::to_string(money));
+    for (int i = 0; i < 20; ++i)
+        store.setInt("level" + std::to_string(i), money + i);
+}
+
+std::string entriesText(const std::vector<StoredEntry>& entries) {
+    std::string text;
+    for (const StoredEntry& e : entries)
+        text += e.key + "=" + e.value + ";";
+    return text;
+}
+
+std::string profileText(int money) {
+    eng::MemoryStore store;
+    fillProfile(store, money);
+    return entriesText(store.entries());
+}
+
+// What a second connection reads from a database file; empty when it reads nothing.
+std::string fileText(const std::string& path) {
+    if (!fs::is_regular_file(path)) return "";
+    RawDb raw(path, SQLITE_OPEN_READONLY);
+    return raw.text(
+        "SELECT group_concat(key || '=' || value || ';', '') FROM (SELECT * FROM kv ORDER BY key)");
+}
+
+constexpr int kOlder = 7;
+constexpr int kLatest = 8;
+
+// The files as a player's runs leave them: the file holds kLatest and its backup kOlder,
+// taken by the start that came between the two saves.
+void makeProfile(const std::string& path) {
+    fillProfile(*SqliteStore::open(path), kOlder);
+    fillProfile(*SqliteStore::open(path), kLatest);
+}
+
+// A writer killed after its commit leaves the commit in path's -wal only.
+void killWriterAfterSaving(const std::string& path, int money) {
+    const pid_t child = fork();
+    if (child == 0) {
+        auto store = SqliteStore::open(path);
+        fillProfile(*store, money);
+        store->commit();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// Every name below the folder with what it holds, to show that nothing was moved or changed.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(dir).string();
+        if (it->is_symlink()) {
+            out[name] = "<link to " + fs::read_symlink(it->path()).string() + ">";
+        } else if (it->is_directory()) {
+            out[name] = "<folder>";
+        } else {
+            out[name] = readFile(it->path().string());
+        }
+    }
+    return out;
+}
+
+// What changed between two snapshots, by name, so that a failure does not print the bytes.
+// A -shm is SQLite's index of the -wal, which any reader may rebuild: it holds no data.
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+    std::string out;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end()) {
+            out += name + " is gone; ";
+        } else if (it->second != bytes && !name.ends_with("-shm")) {
+            out += name + " changed; ";
+        }
+    }
+    for (const auto& [name, bytes] : after) {
+        // SQLite may leave empty journals beside a file it only read.
+        const bool emptyJournal = bytes.empty() && name.ends_with("-wal");
+        if (!before.count(name) && !emptyJournal && !name.ends_with("-shm")) out += name + " is new; ";
+    }
+    return out;
+}
+
+// A finished copy of path in rollback-journal mode, as the store makes them.
+void copyProfile(const std::string& path, const std::string& copy) {
+    fs::copy_file(path, copy);
+    RawDb(copy).exec("PRAGMA journal_mode=DELETE");
+}
+
+// Each leaves the file missing or empty and says where its last good copy is.
+struct Missing {
+    const char* name;
+    std::function<void(const std::string& path)> apply; // to the files makeProfile left
+    const char* source;                                 // the suffix of the copy to start from
+    int holds;
+    const char* said = " is missing, starting from"; // after the path, in the log
+};
+
+const std::vector<Missing> kMissing = {
+    {"deleted",
+     [](const std::string& path) {
+         fs::remove(path);
+         fs::remove(path + "-shm");
+     },
+     ".bak", kOlder},
+    // A killed run's -wal, newer than the backup, stays beside the missing file; replayed
+    // into the restored copy it would bring money 99 or damage.
+    {"deleted with a killed run's journal left",
+     [](const std::string& path) {
+         killWriterAfterSaving(path, 99); // its start backed up kLatest
+         fs::remove(path);
+     },
+     ".bak", kLatest},
+    {"stopped while restoring, the backup damaged since",
+     [](const std::string& path) {
+         copyProfile(path + ".bak", path + ".tmp");
+         fs::remove(path);
+         writeFile(path + ".bak", "damaged");
+     },
+     ".tmp", kOlder},
+    {"stopped while backing up, the backup damaged since",
+     [](const std::string& path) {
+         copyProfile(path, path + ".bak.tmp");
+         fs::remove(path);
+         writeFile(path + ".bak", "damaged");
+     },
+     ".bak.tmp", kLatest},
+    // As a crash of the file system can leave a file; an empty store must not win over the backup.
+    {"emptied",
+     [](const std::string& path) {
+         writeFile(path, "");
+         fs::remove(path + "-shm");
+     },
+     ".bak", kOlder, " is unusable (it holds no profile); moved it to "},
+};
+
+TEST_F(SqliteStoreTest, MissingOrEmptyFileIsRestoredFromItsLastGoodCopyWhichStaysUntouched) {
+    for (const Missing& c : kMissing) {
+        SCOPED_TRACE(c.name);
+        useFreshDir();
+        makeProfile(m_path);
+        c.apply(m_path);
+        auto before = snapshot(m_dir);
+        const std::string source = m_path + c.source;
+
+        ::testing::internal::CaptureStderr();
+        auto store = SqliteStore::open(m_path);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(store->path(), m_path);
+        EXPECT_EQ(store->saveProblem(), "");
+        EXPECT_EQ(entriesText(store->entries()), profileText(c.holds));
+        EXPECT_EQ(countLinesWith(log, m_path + c.said), 1) << log;
+        EXPECT_NE(log.find(" " + source + "\n"), std::string::npos) << log;
+        // The backup is not replaced by a store that was not loaded from a good file, and
+        // the journals of the missing file are kept aside, not replayed or deleted.
+        const auto after = snapshot(m_dir);
+        before.erase("profile.db" + std::string(c.source)); // a finished restore copy takes the file's place
+        for (const auto& [name, bytes] : before) {
+            const bool kept = std::any_of(after.begin(), after.end(), [&](const auto& file) {
+                return file.second == bytes &&
+                       (file.first == name || file.first.starts_with("profile.db.broken-"));
+            });
+            EXPECT_TRUE(kept) << name << " was changed or lost";
+        }
+        store->setInt("money", 10);
+        store.reset();
+        store = SqliteStore::open(m_path);
+        EXPECT_EQ(store->getInt("money", 0), 10);
+        EXPECT_EQ(store->getInt("level3", 0), c.holds + 3);
+    }
+}
+
+TEST_F(SqliteStoreTest, DamagedBackupGoesAsideWhenAGoodFileReplacesIt) {
+    makeProfile(m_path);
+    fs::remove(m_path);
+    writeFile(m_path + ".bak", "a backup that lost its bytes");
+    SqliteStore::open(m_path)->setInt("money", 3); // starts empty: the backup is unreadable
+    EXPECT_EQ(readFile(m_path + ".bak"), "a backup that lost its bytes");
+
+    SqliteStore::open(m_path).reset(); // a good file now: the backup is refreshed from it
+    EXPECT_EQ(fileText(m_path + ".bak"), "money=3;");
+    int kept = 0;
+    for (const auto& item : fs::directory_iterator(m_dir))
+        kept += item.path().filename().string().starts_with("profile.db.bak.broken-") &&
+                readFile(item.path().string()) == "a backup that lost its bytes";
+    EXPECT_EQ(kept, 1);
+}
+
+// Where a run cannot write what it plays, the test opens the store in a child process:
+// as a user without rights there (nobody, when the tests run as root, whom permission bits
+// do not stop), or with a file size limit, which fails writes the way a full disk does,
+// for root too. The child reports what it saw; the parent checks it.
+struct ChildReport {
+    bool ran = false;
+    std::string path;
+    std::string problem;
+    std::string entries;
+    int afterSave = 0; // money read back after a save in the child
+    std::string log;
+};
+
+constexpr int kCannotDropRights = 3;
+
+ChildReport openInChild(const std::string& path, bool withoutRights, bool fullDisk) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (withoutRights && geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(kCannotDropRights);
+        }
+        if (fullDisk) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1, 1};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        dup2(fds[1], STDERR_FILENO); // a pipe, which the size limit does not touch
+        std::string report;
+        {
+            auto store = SqliteStore::open(path);
+            report = "\x1e" + store->path() + "\x1f" + store->saveProblem() + "\x1f" +
+                     entriesText(store->entries()) + "\x1f";
+            store->setInt("money", 1234);
+            store->commit();
+            report += std::to_string(store->getInt("money", 0));
+        }
+        if (write(fds[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ChildReport report;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.log = out;
+        report.path = WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropRights ? "<cannot drop rights>"
+                                                                                    : "<child failed>";
+        return report;
+    }
+    const std::size_t start = out.rfind('\x1e');
+    report.log = out.substr(0, start);
+    std::vector<std::string> fields;
+    std::istringstream in(out.substr(start + 1));
+    for (std::string field; std::getline(in, field, '\x1f');)
+        fields.push_back(field);
+    if (fields.size() != 4) return report;
+    report.ran = true;
+    report.path = fields[0];
+    report.problem = fields[1];
+    report.entries = fields[2];
+    report.afterSave = std::atoi(fields[3].c_str());
+    return report;
+}
+
+// Ways a file stays in place and the run plays without saving: the store lives in memory,
+// says why, once, and moves and changes nothing.
+struct NotSaved {
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& path)> apply; // to makeProfile's files
+    bool withoutRights; // in a child without rights to the test's files
+    bool fullDisk;
+    int holds;           // the money of the values the run plays on; 0 when nothing can be read
+    const char* because; // in the reason given
+};
+
+constexpr int kInJournal = kLatest + 1; // saved by a killed run, so only in the -wal
+
+void killWriterLeavingJournal(const std::string& path) {
+    killWriterAfterSaving(path, kInJournal);
+}
+
+void readOnly(const std::string& dir, const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        fs::permissions(file, fs::perms(0444));
+    fs::permissions(dir, fs::perms(0555));
+}
+
+const std::vector<NotSaved> kNotSaved = {
+    {"a folder at the path",
+     [](const std::string&, const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+         writeFile(path + "/inside", "kept");
+     },
+     false, false, 0, "folder"},
+    {"a link to itself at the path",
+     [](const std::string&, const std::string& path) {
+         fs::remove(path);
+         fs::create_symlink(fs::path(path).filename(), path);
+     },
+     false, false, 0, "symbolic links"},
+    {"no permission to read",
+     [](const std::string&, const std::string& path) { fs::permissions(path, fs::perms::none); }, true, false,
+     0, "Permission denied"},
+    {"read-only folder",
+     [](const std::string& dir, const std::string& path) {
+         fs::permissions(path, fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+     },
+     true, false, kLatest, "cannot write"},
+    {"read-only file and folder",
+     [](const std::string& dir, const std::string& path) {
+         readOnly(dir, {path, path + ".bak"});
+     },
+     true, false, kLatest, "cannot write"},
+    {"read-only file and folder, a killed run's journal beside",
+     [](const std::string& dir, const std::string& path) {
+         killWriterLeavingJournal(path);
+         readOnly(dir, {path, path + "-wal", path + "-shm", path + ".bak"});
+     },
+     true, false, kInJournal, "cannot write"},
+    {"full disk", [](const std::string&, const std::string&) {}, false, true, kLatest, "cannot write"},
+    {"full disk, a killed run's journal beside",
+     [](const std::string&, const std::string& path) { killWriterLeavingJournal(path); }, false, true,
+     kInJournal, "cannot write"},
+};
+
+TEST_F(SqliteStoreTest, FileThatCannotBeOpenedOrWrittenStaysAndTheRunSaysProgressIsNotSaved) {
+    for (const NotSaved& c : kNotSaved) {
+        SCOPED_TRACE(c.name);
+        useFreshDir();
+        makeProfile(m_path);
+        c.apply(m_dir, m_path);
+        const auto before = snapshot(m_dir);
+
+        ChildReport seen;
+        if (c.withoutRights || c.fullDisk) {
+            seen = openInChild(m_path, c.withoutRights, c.fullDisk);
+        } else {
+            ::testing::internal::CaptureStderr();
+            {
+                auto store = SqliteStore::open(m_path);
+                seen.ran = true;
+                seen.path = store->path();
+                seen.problem = store->saveProblem();
+                seen.entries = entriesText(store->entries());
+                store->setInt("money", 1234);
+                store->commit();
+                seen.afterSave = store->getInt("money", 0);
+            }
+            seen.log = ::testing::internal::GetCapturedStderr();
+        }
+        fs::permissions(m_dir, fs::perms(0755));
+        if (seen.path == "<cannot drop rights>") {
+            ADD_FAILURE() << "cannot run as a user without rights to the test's files";
+            continue;
+        }
+        ASSERT_TRUE(seen.ran) << seen.path << "\n" << seen.log;
+        EXPECT_EQ(seen.path, ":memory:");
+        EXPECT_NE(seen.problem.find(m_path), std::string::npos) << seen.problem;
+        EXPECT_NE(seen.problem.find(c.because), std::string::npos) << seen.problem;
+        EXPECT_EQ(seen.entries, c.holds ? profileText(c.holds) : "");
+        EXPECT_EQ(seen.afterSave, 1234); // the run plays on
+        EXPECT_EQ(countLinesWith(seen.log, "will not be saved"), 1) << seen.log;
+        EXPECT_EQ(countLinesWith(seen.log, "store:"), 1) << seen.log;
+        EXPECT_EQ(changes(before, snapshot(m_dir)), "");
+    }
 }
 
 } // namespace
