@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1005,6 +1006,213 @@ TEST_F(SqliteStoreTest, FileThatCannotBeOpenedOrWrittenStaysAndTheRunSaysProgres
         EXPECT_EQ(countLinesWith(seen.log, "will not be saved"), 1) << seen.log;
         EXPECT_EQ(countLinesWith(seen.log, "store:"), 1) << seen.log;
         EXPECT_EQ(changes(before, snapshot(m_dir)), "");
+    }
+}
+
+// The store's files after a start: the ways a recovery begins, and which profile is the
+// last good one there.
+struct StartState {
+    const char* name;
+    std::function<void(const std::string& path)> apply; // to the files makeProfile left
+    int lastGood;
+};
+
+const std::vector<StartState> kStartStates = {
+    {"missing file",
+     [](const std::string& path) {
+         fs::remove(path);
+         fs::remove(path + "-shm");
+     },
+     kOlder},
+    {"missing file, a killed run's journal beside it",
+     [](const std::string& path) {
+         killWriterAfterSaving(path, 99); // its start backed up kLatest
+         fs::remove(path);
+     },
+     kLatest},
+    {"damaged file and journal",
+     [](const std::string& path) {
+         writeFile(path, std::string(9000, 'x'));
+         writeFile(path + "-wal", "stale journal of the garbage");
+     },
+     kOlder},
+    {"header asking for a newer write format", askForNewerWriteFormat, kOlder},
+    {"good file, older backup", [](const std::string&) {}, kLatest},
+};
+
+// A kill lands between two changes to files: SQLite's (through a VFS laid over the default
+// one) and the store's own (through its hook). The child counts them and stops dead before
+// the one it was told, as a kill would stop it.
+namespace stops {
+
+constexpr int kStoppedExit = 86;
+int g_left = 0;
+
+void step() {
+    if (--g_left == 0) _exit(kStoppedExit);
+}
+
+sqlite3_vfs* g_base = nullptr;
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* real(sqlite3_file* file) {
+    return reinterpret_cast<File*>(file)->real;
+}
+const sqlite3_io_methods& io(sqlite3_file* file) {
+    return *real(file)->pMethods;
+}
+
+void install() {
+    g_base = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_base;
+    g_vfs.zName = "stops";
+    g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_base->szOsFile;
+    g_vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* mine = reinterpret_cast<File*>(file);
+        mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
+        if (flags & SQLITE_OPEN_CREATE) step();
+        const int rc = g_base->xOpen(g_base, name, mine->real, flags, outFlags);
+        mine->base.pMethods = mine->real->pMethods ? &g_methods : nullptr;
+        return rc;
+    };
+    g_vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+        step();
+        return g_base->xDelete(g_base, name, syncDir);
+    };
+    g_methods.iVersion = 3;
+    g_methods.xClose = [](sqlite3_file* f) { return io(f).xClose(real(f)); };
+    g_methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+        return io(f).xRead(real(f), b, n, at);
+    };
+    g_methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+        step();
+        return io(f).xWrite(real(f), b, n, at);
+    };
+    g_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        step();
+        return io(f).xTruncate(real(f), size);
+    };
+    g_methods.xSync = [](sqlite3_file* f, int flags) {
+        step();
+        return io(f).xSync(real(f), flags);
+    };
+    g_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return io(f).xFileSize(real(f), size); };
+    g_methods.xLock = [](sqlite3_file* f, int level) { return io(f).xLock(real(f), level); };
+    g_methods.xUnlock = [](sqlite3_file* f, int level) { return io(f).xUnlock(real(f), level); };
+    g_methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return io(f).xCheckReservedLock(real(f), out);
+    };
+    g_methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return io(f).xFileControl(real(f), op, arg);
+    };
+    g_methods.xSectorSize = [](sqlite3_file* f) { return io(f).xSectorSize(real(f)); };
+    g_methods.xDeviceCharacteristics = [](sqlite3_file* f) { return io(f).xDeviceCharacteristics(real(f)); };
+    g_methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return io(f).xShmMap(real(f), page, size, extend, out);
+    };
+    g_methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return io(f).xShmLock(real(f), offset, n, flags);
+    };
+    g_methods.xShmBarrier = [](sqlite3_file* f) { io(f).xShmBarrier(real(f)); };
+    g_methods.xShmUnmap = [](sqlite3_file* f, int deleteFlag) {
+        return io(f).xShmUnmap(real(f), deleteFlag);
+    };
+    g_methods.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        return io(f).xFetch(real(f), at, n, out);
+    };
+    g_methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+        return io(f).xUnfetch(real(f), at, p);
+    };
+    sqlite3_vfs_register(&g_vfs, 1);
+    SqliteStore::setFileStepHook(&step);
+}
+
+// Starts and closes the store in a child that stops before its stepth change to a file;
+// false when the start and close took fewer changes than that.
+bool startStoppedAt(const std::string& path, int stepToStopAt) {
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child's log lines are not the test's.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        g_left = stepToStopAt;
+        install();
+        SqliteStore::open(path).reset();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child crashed at step " << stepToStopAt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedExit;
+}
+
+} // namespace stops
+
+// Damaged bytes are kept aside: every file of the start that no open may lose is still
+// somewhere among the files named after the profile.
+void expectKept(const std::map<std::string, std::string>& mustKeep, const std::string& dir) {
+    const auto now = snapshot(dir);
+    for (const auto& [name, bytes] : mustKeep) {
+        const bool kept =
+            std::any_of(now.begin(), now.end(), [&bytes](const auto& file) { return file.second == bytes; });
+        EXPECT_TRUE(kept) << name << " was lost";
+    }
+}
+
+TEST_F(SqliteStoreTest, KillAtEveryStepOfAStartKeepsTheLastGoodProfile) {
+    constexpr int kKillsInARow = 2; // the start after a kill is killed at the same step too
+    for (const StartState& state : kStartStates) {
+        SCOPED_TRACE(state.name);
+        useFreshDir();
+        makeProfile(m_path);
+        state.apply(m_path);
+        const std::string start = keptDir("start");
+        fs::copy(m_dir, start);
+        // The damaged file and any journal beside a damaged or missing file.
+        std::map<std::string, std::string> mustKeep;
+        if (!fs::exists(m_path) || state.lastGood == kOlder) {
+            for (const auto& [name, bytes] : snapshot(start)) {
+                if (!name.ends_with(".bak") && !name.ends_with("-shm")) mustKeep[name] = bytes;
+            }
+        }
+
+        const std::string backupHeld = fileText(start + "/profile.db.bak");
+        ASSERT_NE(backupHeld, "");
+
+        int steps = 0;
+        for (int stopAt = 1;; ++stopAt) {
+            SCOPED_TRACE("stopped before step " + std::to_string(stopAt));
+            useFreshDir();
+            fs::copy(start, m_dir);
+            bool stopped = stops::startStoppedAt(m_path, stopAt);
+            if (!stopped) {
+                steps = stopAt - 1;
+                break;
+            }
+            for (int kill = 1; kill < kKillsInARow && stopped; ++kill)
+                stopped = stops::startStoppedAt(m_path, stopAt);
+            // The backup is whole at every step: the old copy until the new one is in place.
+            const std::string backup = fileText(m_path + ".bak");
+            EXPECT_TRUE(backup == backupHeld || backup == profileText(state.lastGood)) << backup;
+
+            ::testing::internal::CaptureStderr();
+            auto store = SqliteStore::open(m_path);
+            ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(store->path(), m_path);
+            ASSERT_EQ(entriesText(store->entries()), profileText(state.lastGood));
+            store.reset();
+            EXPECT_EQ(fileText(m_path + ".bak"), profileText(state.lastGood));
+            expectKept(mustKeep, m_dir);
+            ASSERT_LE(brokenFiles().size(), 1u);
+        }
+        // A start that changes nothing would make every round above pass without a kill.
+        EXPECT_GT(steps, 3);
     }
 }
 
