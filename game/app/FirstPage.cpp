@@ -4,6 +4,8 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/kv_store.h>
+#include <engine/label.h>
 #include <engine/sprite.h>
 
 #include "app/SceneFlow.h"
@@ -46,6 +48,26 @@ void FirstPage::initFirstPage() {
         [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
         exitButton.get());
     addChild(exitButton, 0);
+
+    const std::string problem = eng::store().saveProblem();
+    if (!problem.empty()) addSaveNotice(problem, exitButton->boundingBox().minX());
+}
+
+void FirstPage::addSaveNotice(const std::string& problem, float rightLimit) {
+    const float W = firstUiVisibleSize.width;
+    const float H = firstUiVisibleSize.height;
+    const float margin = 0.02f * W;
+    auto notice = eng::Label::createWithTTF("Progress will not be saved: " + problem, "font/Impact.ttf", 20);
+    notice->setAlignment(eng::TextAlign::Left);
+    notice->setAnchor({0, 1});
+    notice->setPosition(margin, H - margin);
+    notice->setTextColor({255, 214, 90});
+    notice->enableOutline({40, 20, 0}, 2);
+    // A long path would otherwise run under the exit button.
+    const float room = rightLimit - 2 * margin;
+    const float width = notice->contentSize().width;
+    if (width > room && width > 0) notice->setScale(room / width);
+    addChild(notice, 0);
 }
 
 void FirstPage::btnStartCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {

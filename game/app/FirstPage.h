@@ -1,7 +1,9 @@
-// The title page: background, start button (to the roster page) and exit button.
+// The title page: background, start button (to the roster page) and exit button. When the
+// profile cannot be saved this run, a small line at the top left says so and why.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <engine/geometry.h>
 #include <engine/node.h>
@@ -18,6 +20,9 @@ public:
 
     void btnStartCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnExitCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+
+    // Left of the exit button, whose left edge is rightLimit; the buttons stay where they are.
+    void addSaveNotice(const std::string& problem, float rightLimit);
 
     const char* typeName() const override { return "FirstPage"; }
 };

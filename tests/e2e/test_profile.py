@@ -1,10 +1,11 @@
-"""The saved profile through the driver: defaults, rewards, and a store file that lasts."""
+"""The saved profile through the driver: defaults, rewards, a store file that lasts, and what a
+start does with a missing, damaged or unusable one."""
 import os
 import sqlite3
 import sys
 import tempfile
 
-from driver_support import check, run
+from driver_support import check, find, run
 
 brawler = sys.argv[1]
 
@@ -40,4 +41,27 @@ with tempfile.TemporaryDirectory() as d:
     (store,), err = run(brawler, "dump store\n", "--profile", path, "--verbose")
     check(store == {}, "fresh store after a damaged file")
     check(any(n.startswith("profile.db.broken-") for n in os.listdir(d)), "damaged file kept aside")
+
+# A deleted profile comes back from its backup, as the log says.
+with tempfile.TemporaryDirectory() as d:
+    path = os.path.join(d, "profile.db")
+    run(brawler, "reward\n", "--profile", path)
+    run(brawler, "reward\n", "--profile", path)  # its start backed up money 5050
+    for leftover in (path, path + "-wal", path + "-shm"):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    (store,), err = run(brawler, "dump store\n", "--profile", path, "--verbose")
+    check(store == {"money": 5050}, f"the backup's values: {store}")
+    check(f"{path} is missing, starting from the backup {path}.bak" in err, err)
+
+# A folder at the path is not a damaged file: it stays, and the title says why nothing is saved.
+with tempfile.TemporaryDirectory() as d:
+    path = os.path.join(d, "profile.db")
+    os.mkdir(path)
+    (scene, store), err = run(brawler, "reward\ndump scene\ndump store\n", "--profile", path, "--verbose")
+    notices = [n for n in find(scene, type="Label") if n["text"].startswith("Progress will not be saved")]
+    check(len(notices) == 1 and path in notices[0]["text"], f"one notice naming the path: {notices}")
+    check(store == {"money": 5050}, f"the run plays on in memory: {store}")
+    check(os.listdir(d) == ["profile.db"] and os.path.isdir(path), f"nothing moved: {os.listdir(d)}")
+    check(sum("will not be saved" in line for line in err.splitlines()) == 1, err)
 print("ok")

@@ -7,16 +7,20 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,13 +107,27 @@ class SqliteStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { useFreshDir(); }
     void TearDown() override {
+        removeDir();
+        std::error_code ec;
+        for (const std::string& dir : m_keptDirs)
+            fs::remove_all(dir, ec);
+    }
+
+    void removeDir() {
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
 
+    // A folder beside the test's, kept across useFreshDir() and removed with the test.
+    std::string keptDir(const std::string& name) {
+        m_keptDirs.push_back(m_dir + "." + name);
+        fs::remove_all(m_keptDirs.back());
+        return m_keptDirs.back();
+    }
+
     // A new empty directory per test, and per case in the table-driven ones.
     void useFreshDir() {
-        if (!m_dir.empty()) TearDown();
+        if (!m_dir.empty()) removeDir();
         static int counter = 0;
         m_dir = (fs::path(::testing::TempDir()) /
                  ("sqlite_store_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
@@ -134,6 +152,7 @@ protected:
 
     std::string m_dir;
     std::string m_path;
+    std::vector<std::string> m_keptDirs;
 };
 
 struct Value {
@@ -390,6 +409,13 @@ int pageSize(const std::string& bytes) {
     return size == 1 ? 65536 : size;
 }
 
+// SQLite then opens the file read-only while every check passes, so no save would ever land.
+void askForNewerWriteFormat(const std::string& path) {
+    std::string bytes = readFile(path);
+    bytes[18] = '\xed';
+    writeFile(path, bytes);
+}
+
 const std::vector<Damage> kDamages = {
     {"garbage",
      [](const std::string& path) {
@@ -419,11 +445,7 @@ const std::vector<Damage> kDamages = {
          RawDb raw(path);
          raw.exec("PRAGMA user_version = 2");
      }},
-    {"directory",
-     [](const std::string& path) {
-         fs::remove(path);
-         fs::create_directory(path);
-     }},
+    {"header asking for a newer write format", askForNewerWriteFormat},
 };
 
 TEST_F(SqliteStoreTest, UnusableFileIsSetAsideAndReplacedByBackupOrEmptyStore) {
@@ -611,6 +633,587 @@ TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
     }
     // Without a single committed generation the rounds above would prove nothing.
     EXPECT_GT(roundsWithData, 0);
+}
+
+// A player's profile: the money, a name and enough levels that a mix of two copies shows.
+void fillProfile(eng::KeyValueStore& store, int money) {
+    store.setInt("money", money);
+    store.setString("hero", "Axel " + std::to_string(money));
+    for (int i = 0; i < 20; ++i)
+        store.setInt("level" + std::to_string(i), money + i);
+}
+
+std::string entriesText(const std::vector<StoredEntry>& entries) {
+    std::string text;
+    for (const StoredEntry& e : entries)
+        text += e.key + "=" + e.value + ";";
+    return text;
+}
+
+std::string profileText(int money) {
+    eng::MemoryStore store;
+    fillProfile(store, money);
+    return entriesText(store.entries());
+}
+
+// What a second connection reads from a database file; empty when it reads nothing.
+std::string fileText(const std::string& path) {
+    if (!fs::is_regular_file(path)) return "";
+    RawDb raw(path, SQLITE_OPEN_READONLY);
+    return raw.text(
+        "SELECT group_concat(key || '=' || value || ';', '') FROM (SELECT * FROM kv ORDER BY key)");
+}
+
+constexpr int kOlder = 7;
+constexpr int kLatest = 8;
+
+// The files as a player's runs leave them: the file holds kLatest and its backup kOlder,
+// taken by the start that came between the two saves.
+void makeProfile(const std::string& path) {
+    fillProfile(*SqliteStore::open(path), kOlder);
+    fillProfile(*SqliteStore::open(path), kLatest);
+}
+
+// A writer killed after its commit leaves the commit in path's -wal only.
+void killWriterAfterSaving(const std::string& path, int money) {
+    const pid_t child = fork();
+    if (child == 0) {
+        auto store = SqliteStore::open(path);
+        fillProfile(*store, money);
+        store->commit();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// Every name below the folder with what it holds, to show that nothing was moved or changed.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(dir).string();
+        if (it->is_symlink()) {
+            out[name] = "<link to " + fs::read_symlink(it->path()).string() + ">";
+        } else if (it->is_directory()) {
+            out[name] = "<folder>";
+        } else {
+            out[name] = readFile(it->path().string());
+        }
+    }
+    return out;
+}
+
+// What changed between two snapshots, by name, so that a failure does not print the bytes.
+// A -shm is SQLite's index of the -wal, which any reader may rebuild: it holds no data.
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+    std::string out;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end()) {
+            out += name + " is gone; ";
+        } else if (it->second != bytes && !name.ends_with("-shm")) {
+            out += name + " changed; ";
+        }
+    }
+    for (const auto& [name, bytes] : after) {
+        // SQLite may leave empty journals beside a file it only read.
+        const bool emptyJournal = bytes.empty() && name.ends_with("-wal");
+        if (!before.count(name) && !emptyJournal && !name.ends_with("-shm")) out += name + " is new; ";
+    }
+    return out;
+}
+
+// A finished copy of path in rollback-journal mode, as the store makes them.
+void copyProfile(const std::string& path, const std::string& copy) {
+    fs::copy_file(path, copy);
+    RawDb(copy).exec("PRAGMA journal_mode=DELETE");
+}
+
+// Each leaves the file missing or empty and says where its last good copy is.
+struct Missing {
+    const char* name;
+    std::function<void(const std::string& path)> apply; // to the files makeProfile left
+    const char* source;                                 // the suffix of the copy to start from
+    int holds;
+    const char* said = " is missing, starting from"; // after the path, in the log
+};
+
+const std::vector<Missing> kMissing = {
+    {"deleted",
+     [](const std::string& path) {
+         fs::remove(path);
+         fs::remove(path + "-shm");
+     },
+     ".bak", kOlder},
+    // A killed run's -wal, newer than the backup, stays beside the missing file; replayed
+    // into the restored copy it would bring money 99 or damage.
+    {"deleted with a killed run's journal left",
+     [](const std::string& path) {
+         killWriterAfterSaving(path, 99); // its start backed up kLatest
+         fs::remove(path);
+     },
+     ".bak", kLatest},
+    {"stopped while restoring, the backup damaged since",
+     [](const std::string& path) {
+         copyProfile(path + ".bak", path + ".tmp");
+         fs::remove(path);
+         writeFile(path + ".bak", "damaged");
+     },
+     ".tmp", kOlder},
+    {"stopped while backing up, the backup damaged since",
+     [](const std::string& path) {
+         copyProfile(path, path + ".bak.tmp");
+         fs::remove(path);
+         writeFile(path + ".bak", "damaged");
+     },
+     ".bak.tmp", kLatest},
+    // As a crash of the file system can leave a file; an empty store must not win over the backup.
+    {"emptied",
+     [](const std::string& path) {
+         writeFile(path, "");
+         fs::remove(path + "-shm");
+     },
+     ".bak", kOlder, " is unusable (it holds no profile); moved it to "},
+};
+
+TEST_F(SqliteStoreTest, MissingOrEmptyFileIsRestoredFromItsLastGoodCopyWhichStaysUntouched) {
+    for (const Missing& c : kMissing) {
+        SCOPED_TRACE(c.name);
+        useFreshDir();
+        makeProfile(m_path);
+        c.apply(m_path);
+        auto before = snapshot(m_dir);
+        const std::string source = m_path + c.source;
+
+        ::testing::internal::CaptureStderr();
+        auto store = SqliteStore::open(m_path);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(store->path(), m_path);
+        EXPECT_EQ(store->saveProblem(), "");
+        EXPECT_EQ(entriesText(store->entries()), profileText(c.holds));
+        EXPECT_EQ(countLinesWith(log, m_path + c.said), 1) << log;
+        EXPECT_NE(log.find(" " + source + "\n"), std::string::npos) << log;
+        // The backup is not replaced by a store that was not loaded from a good file, and
+        // the journals of the missing file are kept aside, not replayed or deleted.
+        const auto after = snapshot(m_dir);
+        before.erase("profile.db" + std::string(c.source)); // a finished restore copy takes the file's place
+        for (const auto& [name, bytes] : before) {
+            const bool kept = std::any_of(after.begin(), after.end(), [&](const auto& file) {
+                return file.second == bytes &&
+                       (file.first == name || file.first.starts_with("profile.db.broken-"));
+            });
+            EXPECT_TRUE(kept) << name << " was changed or lost";
+        }
+        store->setInt("money", 10);
+        store.reset();
+        store = SqliteStore::open(m_path);
+        EXPECT_EQ(store->getInt("money", 0), 10);
+        EXPECT_EQ(store->getInt("level3", 0), c.holds + 3);
+    }
+}
+
+TEST_F(SqliteStoreTest, DamagedBackupGoesAsideWhenAGoodFileReplacesIt) {
+    makeProfile(m_path);
+    fs::remove(m_path);
+    writeFile(m_path + ".bak", "a backup that lost its bytes");
+    SqliteStore::open(m_path)->setInt("money", 3); // starts empty: the backup is unreadable
+    EXPECT_EQ(readFile(m_path + ".bak"), "a backup that lost its bytes");
+
+    SqliteStore::open(m_path).reset(); // a good file now: the backup is refreshed from it
+    EXPECT_EQ(fileText(m_path + ".bak"), "money=3;");
+    int kept = 0;
+    for (const auto& item : fs::directory_iterator(m_dir))
+        kept += item.path().filename().string().starts_with("profile.db.bak.broken-") &&
+                readFile(item.path().string()) == "a backup that lost its bytes";
+    EXPECT_EQ(kept, 1);
+}
+
+// Where a run cannot write what it plays, the test opens the store in a child process:
+// as a user without rights there (nobody, when the tests run as root, whom permission bits
+// do not stop), or with a file size limit, which fails writes the way a full disk does,
+// for root too. The child reports what it saw; the parent checks it.
+struct ChildReport {
+    bool ran = false;
+    std::string path;
+    std::string problem;
+    std::string entries;
+    int afterSave = 0; // money read back after a save in the child
+    std::string log;
+};
+
+constexpr int kCannotDropRights = 3;
+
+ChildReport openInChild(const std::string& path, bool withoutRights, bool fullDisk) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (withoutRights && geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(kCannotDropRights);
+        }
+        if (fullDisk) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1, 1};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        dup2(fds[1], STDERR_FILENO); // a pipe, which the size limit does not touch
+        std::string report;
+        {
+            auto store = SqliteStore::open(path);
+            report = "\x1e" + store->path() + "\x1f" + store->saveProblem() + "\x1f" +
+                     entriesText(store->entries()) + "\x1f";
+            store->setInt("money", 1234);
+            store->commit();
+            report += std::to_string(store->getInt("money", 0));
+        }
+        if (write(fds[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ChildReport report;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.log = out;
+        report.path = WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropRights ? "<cannot drop rights>"
+                                                                                    : "<child failed>";
+        return report;
+    }
+    const std::size_t start = out.rfind('\x1e');
+    report.log = out.substr(0, start);
+    std::vector<std::string> fields;
+    std::istringstream in(out.substr(start + 1));
+    for (std::string field; std::getline(in, field, '\x1f');)
+        fields.push_back(field);
+    if (fields.size() != 4) return report;
+    report.ran = true;
+    report.path = fields[0];
+    report.problem = fields[1];
+    report.entries = fields[2];
+    report.afterSave = std::atoi(fields[3].c_str());
+    return report;
+}
+
+// Ways a file stays in place and the run plays without saving: the store lives in memory,
+// says why, once, and moves and changes nothing.
+struct NotSaved {
+    const char* name;
+    std::function<void(const std::string& dir, const std::string& path)> apply; // to makeProfile's files
+    bool withoutRights; // in a child without rights to the test's files
+    bool fullDisk;
+    int holds;           // the money of the values the run plays on; 0 when nothing can be read
+    const char* because; // in the reason given
+};
+
+constexpr int kInJournal = kLatest + 1; // saved by a killed run, so only in the -wal
+
+void killWriterLeavingJournal(const std::string& path) {
+    killWriterAfterSaving(path, kInJournal);
+}
+
+void readOnly(const std::string& dir, const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        fs::permissions(file, fs::perms(0444));
+    fs::permissions(dir, fs::perms(0555));
+}
+
+const std::vector<NotSaved> kNotSaved = {
+    {"a folder at the path",
+     [](const std::string&, const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+         writeFile(path + "/inside", "kept");
+     },
+     false, false, 0, "folder"},
+    {"a link to itself at the path",
+     [](const std::string&, const std::string& path) {
+         fs::remove(path);
+         fs::create_symlink(fs::path(path).filename(), path);
+     },
+     false, false, 0, "symbolic links"},
+    {"no permission to read",
+     [](const std::string&, const std::string& path) { fs::permissions(path, fs::perms::none); }, true, false,
+     0, "Permission denied"},
+    {"read-only folder",
+     [](const std::string& dir, const std::string& path) {
+         fs::permissions(path, fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+     },
+     true, false, kLatest, "cannot write"},
+    {"read-only file and folder",
+     [](const std::string& dir, const std::string& path) {
+         readOnly(dir, {path, path + ".bak"});
+     },
+     true, false, kLatest, "cannot write"},
+    {"read-only file and folder, a killed run's journal beside",
+     [](const std::string& dir, const std::string& path) {
+         killWriterLeavingJournal(path);
+         readOnly(dir, {path, path + "-wal", path + "-shm", path + ".bak"});
+     },
+     true, false, kInJournal, "cannot write"},
+    {"full disk", [](const std::string&, const std::string&) {}, false, true, kLatest, "cannot write"},
+    {"full disk, a killed run's journal beside",
+     [](const std::string&, const std::string& path) { killWriterLeavingJournal(path); }, false, true,
+     kInJournal, "cannot write"},
+};
+
+TEST_F(SqliteStoreTest, FileThatCannotBeOpenedOrWrittenStaysAndTheRunSaysProgressIsNotSaved) {
+    for (const NotSaved& c : kNotSaved) {
+        SCOPED_TRACE(c.name);
+        useFreshDir();
+        makeProfile(m_path);
+        c.apply(m_dir, m_path);
+        const auto before = snapshot(m_dir);
+
+        ChildReport seen;
+        if (c.withoutRights || c.fullDisk) {
+            seen = openInChild(m_path, c.withoutRights, c.fullDisk);
+        } else {
+            ::testing::internal::CaptureStderr();
+            {
+                auto store = SqliteStore::open(m_path);
+                seen.ran = true;
+                seen.path = store->path();
+                seen.problem = store->saveProblem();
+                seen.entries = entriesText(store->entries());
+                store->setInt("money", 1234);
+                store->commit();
+                seen.afterSave = store->getInt("money", 0);
+            }
+            seen.log = ::testing::internal::GetCapturedStderr();
+        }
+        fs::permissions(m_dir, fs::perms(0755));
+        if (seen.path == "<cannot drop rights>") {
+            ADD_FAILURE() << "cannot run as a user without rights to the test's files";
+            continue;
+        }
+        ASSERT_TRUE(seen.ran) << seen.path << "\n" << seen.log;
+        EXPECT_EQ(seen.path, ":memory:");
+        EXPECT_NE(seen.problem.find(m_path), std::string::npos) << seen.problem;
+        EXPECT_NE(seen.problem.find(c.because), std::string::npos) << seen.problem;
+        EXPECT_EQ(seen.entries, c.holds ? profileText(c.holds) : "");
+        EXPECT_EQ(seen.afterSave, 1234); // the run plays on
+        EXPECT_EQ(countLinesWith(seen.log, "will not be saved"), 1) << seen.log;
+        EXPECT_EQ(countLinesWith(seen.log, "store:"), 1) << seen.log;
+        EXPECT_EQ(changes(before, snapshot(m_dir)), "");
+    }
+}
+
+// The store's files after a start: the ways a recovery begins, and which profile is the
+// last good one there.
+struct StartState {
+    const char* name;
+    std::function<void(const std::string& path)> apply; // to the files makeProfile left
+    int lastGood;
+};
+
+const std::vector<StartState> kStartStates = {
+    {"missing file",
+     [](const std::string& path) {
+         fs::remove(path);
+         fs::remove(path + "-shm");
+     },
+     kOlder},
+    {"missing file, a killed run's journal beside it",
+     [](const std::string& path) {
+         killWriterAfterSaving(path, 99); // its start backed up kLatest
+         fs::remove(path);
+     },
+     kLatest},
+    {"damaged file and journal",
+     [](const std::string& path) {
+         writeFile(path, std::string(9000, 'x'));
+         writeFile(path + "-wal", "stale journal of the garbage");
+     },
+     kOlder},
+    {"header asking for a newer write format", askForNewerWriteFormat, kOlder},
+    {"good file, older backup", [](const std::string&) {}, kLatest},
+};
+
+// A kill lands between two changes to files: SQLite's (through a VFS laid over the default
+// one) and the store's own (through its hook). The child counts them and stops dead before
+// the one it was told, as a kill would stop it.
+namespace stops {
+
+constexpr int kStoppedExit = 86;
+int g_left = 0;
+
+void step() {
+    if (--g_left == 0) _exit(kStoppedExit);
+}
+
+sqlite3_vfs* g_base = nullptr;
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* real(sqlite3_file* file) {
+    return reinterpret_cast<File*>(file)->real;
+}
+const sqlite3_io_methods& io(sqlite3_file* file) {
+    return *real(file)->pMethods;
+}
+
+void install() {
+    g_base = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_base;
+    g_vfs.zName = "stops";
+    g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_base->szOsFile;
+    g_vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* mine = reinterpret_cast<File*>(file);
+        mine->real = reinterpret_cast<sqlite3_file*>(mine + 1);
+        if (flags & SQLITE_OPEN_CREATE) step();
+        const int rc = g_base->xOpen(g_base, name, mine->real, flags, outFlags);
+        mine->base.pMethods = mine->real->pMethods ? &g_methods : nullptr;
+        return rc;
+    };
+    g_vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+        step();
+        return g_base->xDelete(g_base, name, syncDir);
+    };
+    g_methods.iVersion = 3;
+    g_methods.xClose = [](sqlite3_file* f) { return io(f).xClose(real(f)); };
+    g_methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+        return io(f).xRead(real(f), b, n, at);
+    };
+    g_methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+        step();
+        return io(f).xWrite(real(f), b, n, at);
+    };
+    g_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        step();
+        return io(f).xTruncate(real(f), size);
+    };
+    g_methods.xSync = [](sqlite3_file* f, int flags) {
+        step();
+        return io(f).xSync(real(f), flags);
+    };
+    g_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return io(f).xFileSize(real(f), size); };
+    g_methods.xLock = [](sqlite3_file* f, int level) { return io(f).xLock(real(f), level); };
+    g_methods.xUnlock = [](sqlite3_file* f, int level) { return io(f).xUnlock(real(f), level); };
+    g_methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return io(f).xCheckReservedLock(real(f), out);
+    };
+    g_methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return io(f).xFileControl(real(f), op, arg);
+    };
+    g_methods.xSectorSize = [](sqlite3_file* f) { return io(f).xSectorSize(real(f)); };
+    g_methods.xDeviceCharacteristics = [](sqlite3_file* f) { return io(f).xDeviceCharacteristics(real(f)); };
+    g_methods.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return io(f).xShmMap(real(f), page, size, extend, out);
+    };
+    g_methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return io(f).xShmLock(real(f), offset, n, flags);
+    };
+    g_methods.xShmBarrier = [](sqlite3_file* f) { io(f).xShmBarrier(real(f)); };
+    g_methods.xShmUnmap = [](sqlite3_file* f, int deleteFlag) {
+        return io(f).xShmUnmap(real(f), deleteFlag);
+    };
+    g_methods.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        return io(f).xFetch(real(f), at, n, out);
+    };
+    g_methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+        return io(f).xUnfetch(real(f), at, p);
+    };
+    sqlite3_vfs_register(&g_vfs, 1);
+    SqliteStore::setFileStepHook(&step);
+}
+
+// Starts and closes the store in a child that stops before its stepth change to a file;
+// false when the start and close took fewer changes than that.
+bool startStoppedAt(const std::string& path, int stepToStopAt) {
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child's log lines are not the test's.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        g_left = stepToStopAt;
+        install();
+        SqliteStore::open(path).reset();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child crashed at step " << stepToStopAt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedExit;
+}
+
+} // namespace stops
+
+// Damaged bytes are kept aside: every file of the start that no open may lose is still
+// somewhere among the files named after the profile.
+void expectKept(const std::map<std::string, std::string>& mustKeep, const std::string& dir) {
+    const auto now = snapshot(dir);
+    for (const auto& [name, bytes] : mustKeep) {
+        const bool kept =
+            std::any_of(now.begin(), now.end(), [&bytes](const auto& file) { return file.second == bytes; });
+        EXPECT_TRUE(kept) << name << " was lost";
+    }
+}
+
+TEST_F(SqliteStoreTest, KillAtEveryStepOfAStartKeepsTheLastGoodProfile) {
+    constexpr int kKillsInARow = 2; // the start after a kill is killed at the same step too
+    for (const StartState& state : kStartStates) {
+        SCOPED_TRACE(state.name);
+        useFreshDir();
+        makeProfile(m_path);
+        state.apply(m_path);
+        const std::string start = keptDir("start");
+        fs::copy(m_dir, start);
+        // The damaged file and any journal beside a damaged or missing file.
+        std::map<std::string, std::string> mustKeep;
+        if (!fs::exists(m_path) || state.lastGood == kOlder) {
+            for (const auto& [name, bytes] : snapshot(start)) {
+                if (!name.ends_with(".bak") && !name.ends_with("-shm")) mustKeep[name] = bytes;
+            }
+        }
+
+        const std::string backupHeld = fileText(start + "/profile.db.bak");
+        ASSERT_NE(backupHeld, "");
+
+        int steps = 0;
+        for (int stopAt = 1;; ++stopAt) {
+            SCOPED_TRACE("stopped before step " + std::to_string(stopAt));
+            useFreshDir();
+            fs::copy(start, m_dir);
+            bool stopped = stops::startStoppedAt(m_path, stopAt);
+            if (!stopped) {
+                steps = stopAt - 1;
+                break;
+            }
+            for (int kill = 1; kill < kKillsInARow && stopped; ++kill)
+                stopped = stops::startStoppedAt(m_path, stopAt);
+            // The backup is whole at every step: the old copy until the new one is in place.
+            const std::string backup = fileText(m_path + ".bak");
+            EXPECT_TRUE(backup == backupHeld || backup == profileText(state.lastGood)) << backup;
+
+            ::testing::internal::CaptureStderr();
+            auto store = SqliteStore::open(m_path);
+            ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(store->path(), m_path);
+            ASSERT_EQ(entriesText(store->entries()), profileText(state.lastGood));
+            store.reset();
+            EXPECT_EQ(fileText(m_path + ".bak"), profileText(state.lastGood));
+            expectKept(mustKeep, m_dir);
+            ASSERT_LE(brokenFiles().size(), 1u);
+        }
+        // A start that changes nothing would make every round above pass without a kill.
+        EXPECT_GT(steps, 3);
+    }
 }
 
 } // namespace

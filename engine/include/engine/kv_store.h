@@ -36,6 +36,11 @@ public:
 
     // Everything the store holds, pending writes included, sorted by key.
     virtual std::vector<StoredEntry> entries() = 0;
+
+    // Why this run's progress will not outlast it, in a few words for the player, found when
+    // the store was opened; empty when it will. A memory store says nothing: forgetting is
+    // what it was chosen for.
+    virtual std::string saveProblem() const { return {}; }
 };
 
 // The store of tests and the headless driver: lives in memory, gone with the process.

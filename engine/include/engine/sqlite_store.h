@@ -1,8 +1,22 @@
 // The settings store of a real run: one SQLite database file (WAL journal, full sync).
 // Writes wait in memory until commit() and then land in one transaction, so a crash
 // or a kill between frames leaves either all of a frame's writes or none of them.
-// A file that is not a usable database of ours is never deleted: it is renamed aside
-// and the store starts again from the last good backup (<path>.bak) or empty.
+//
+// Beside the file lives its last good copy, <path>.bak, refreshed at every start from a
+// file that opened as a sound store of ours, and never from anything else. Opening never
+// deletes or overwrites a copy that may hold the profile before its successor is on disk:
+// - a damaged file (not a database, failing its checks, from a newer build, or one that
+//   opens read-only although it can be written) is renamed aside to <path>.broken-<time>
+//   and replaced by the backup (or by <path>.tmp, a finished copy of it), else by an empty
+//   store;
+// - a missing file is restored the same way, saying so in the log; a restore cut short
+//   by a kill is taken up again by the next open from whatever it left;
+// - a file that cannot be opened (permissions, a folder at the path) stays where it is,
+//   and the run plays on an empty store in memory;
+// - a file that can be read but not written (read-only folder or mount, full disk) stays
+//   where it is, and the run plays on a copy of it in memory.
+// In the last two cases, and when the folder refuses a restored copy, saveProblem() says
+// why progress will not be saved, and one log line says it too.
 // Not thread-safe; it belongs to the game thread like the rest of the engine.
 #pragma once
 
@@ -39,15 +53,21 @@ public:
     // On failure the writes stay pending for the next call; nothing is dropped.
     void commit() override;
     std::vector<StoredEntry> entries() override;
+    std::string saveProblem() const override { return m_saveProblem; }
 
     // The database in use: the opened path, or ":memory:" after falling back to memory.
     std::string path() const { return m_path; }
     std::size_t pendingCount() const { return m_pending.size(); }
 
+    // For crash tests: called before each rename, removal and sync the store makes itself
+    // (SQLite's own writes go through its VFS). Null in a normal run.
+    using FileStepHook = void (*)();
+    static void setFileStepHook(FileStepHook hook);
+
 private:
     struct Connection;
 
-    SqliteStore(std::string path, std::unique_ptr<Connection> connection);
+    SqliteStore(std::string path, std::unique_ptr<Connection> connection, std::string saveProblem);
 
     bool lookup(std::string_view key, StoredType& type, std::string& value);
     void put(std::string_view key, StoredType type, std::string value);
@@ -55,6 +75,7 @@ private:
 
     std::string m_path;
     std::unique_ptr<Connection> m_connection;
+    std::string m_saveProblem;
     std::map<std::string, StoredEntry, std::less<>> m_pending;
     bool m_commitFailing = false; // a stuck disk logs once, not once per frame
 };

@@ -2,9 +2,14 @@
 
 #include <engine/button.h>
 #include <engine/director.h>
+#include <engine/label.h>
 #include <engine/sprite.h>
 
 #include <engine/kv_store.h>
+#include <engine/sqlite_store.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "app/FirstPage.h"
@@ -21,38 +26,81 @@ struct Layout {
 class FirstPageLayout : public GameFixture, public ::testing::WithParamInterface<Layout> {
 protected:
     FirstPageLayout() : GameFixture(GetParam().frame) {}
+
+    FirstPage* launch() {
+        nativeEntry().applicationDidFinishLaunching();
+        eng::Scene* scene = engine.director().runningScene();
+        if (!scene || scene->childCount() != 1) return nullptr;
+        return dynamic_cast<FirstPage*>(scene->children()[0].get());
+    }
+
+    // The background and the two buttons, as the title places them on every screen.
+    void expectBackgroundAndButtons(const FirstPage& page) {
+        const float W = GetParam().W, H = 640;
+        EXPECT_FLOAT_EQ(firstUiVisibleSize.width, W);
+        EXPECT_FLOAT_EQ(firstUiVisibleSize.height, H);
+        const auto& c = page.children();
+        ASSERT_GE(c.size(), 3u);
+        auto* bg = dynamic_cast<eng::Sprite*>(c[0].get());
+        auto* start = dynamic_cast<eng::Button*>(c[1].get());
+        auto* exitButton = dynamic_cast<eng::Button*>(c[2].get());
+        ASSERT_TRUE(bg && start && exitButton);
+        EXPECT_EQ(bg->shownName(), "firstbg.jpg");
+        EXPECT_EQ(bg->position(), (eng::Vec2{0.5f * W, 0.5f * H}));
+        EXPECT_GT(bg->contentSize().width, 0); // a real picture, not the missing placeholder
+        EXPECT_EQ(start->imageName(), "btn_first.png");
+        EXPECT_EQ(start->position(), (eng::Vec2{0.5f * W, 0.1f * H}));
+        EXPECT_FLOAT_EQ(start->scale(), 1.0f);
+        EXPECT_EQ(exitButton->imageName(), "close.png");
+        EXPECT_EQ(exitButton->position(), (eng::Vec2{0.9f * W, 0.9f * H}));
+        EXPECT_FLOAT_EQ(exitButton->scale(), 1.2f);
+        for (const auto& child : c)
+            EXPECT_EQ(child->localZ(), 0);
+    }
 };
 
 TEST_P(FirstPageLayout, ChildrenFollowTheVisibleWidth) {
-    nativeEntry().applicationDidFinishLaunching();
-    eng::Scene* scene = engine.director().runningScene();
-    ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->childCount(), 1u);
-    auto* page = dynamic_cast<FirstPage*>(scene->children()[0].get());
+    FirstPage* page = launch();
     ASSERT_NE(page, nullptr);
-    const float W = GetParam().W, H = 640;
-    EXPECT_FLOAT_EQ(firstUiVisibleSize.width, W);
-    EXPECT_FLOAT_EQ(firstUiVisibleSize.height, H);
-
-    const auto& c = page->children();
-    ASSERT_EQ(c.size(), 3u);
-    auto* bg = dynamic_cast<eng::Sprite*>(c[0].get());
-    auto* start = dynamic_cast<eng::Button*>(c[1].get());
-    auto* exitButton = dynamic_cast<eng::Button*>(c[2].get());
-    ASSERT_TRUE(bg && start && exitButton);
-    EXPECT_EQ(bg->shownName(), "firstbg.jpg");
-    EXPECT_EQ(bg->position(), (eng::Vec2{0.5f * W, 0.5f * H}));
-    EXPECT_GT(bg->contentSize().width, 0); // a real picture, not the missing placeholder
-    EXPECT_EQ(start->imageName(), "btn_first.png");
-    EXPECT_EQ(start->position(), (eng::Vec2{0.5f * W, 0.1f * H}));
-    EXPECT_FLOAT_EQ(start->scale(), 1.0f);
-    EXPECT_EQ(exitButton->imageName(), "close.png");
-    EXPECT_EQ(exitButton->position(), (eng::Vec2{0.9f * W, 0.9f * H}));
-    EXPECT_FLOAT_EQ(exitButton->scale(), 1.2f);
-    for (const auto& child : c)
-        EXPECT_EQ(child->localZ(), 0);
+    ASSERT_EQ(page->children().size(), 3u);
+    expectBackgroundAndButtons(*page);
     EXPECT_TRUE(engine.files().missing().empty());
     EXPECT_TRUE(audio().calls().empty()); // the title page has no music
+}
+
+bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+// A profile that cannot be saved (here a folder stands at its path): the title says so in a
+// small line on the screen, clear of the buttons, which stay where they were.
+TEST_P(FirstPageLayout, UnsavableProfileIsNoticedWithoutMovingTheButtons) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("first_page_" + std::to_string(getpid()));
+    const std::string path = (dir / "profile.db").string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(path);
+    engine.setStore(eng::SqliteStore::open(path));
+    FirstPage* page = launch();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->children().size(), 4u);
+    expectBackgroundAndButtons(*page);
+
+    const auto& c = page->children();
+    auto* notice = dynamic_cast<eng::Label*>(c[3].get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->string().starts_with("Progress will not be saved: cannot open " + path))
+        << notice->string();
+    const eng::Rect box = notice->boundingBox();
+    const eng::Size screen = firstUiVisibleSize;
+    EXPECT_GE(box.minX(), 0);
+    EXPECT_LE(box.maxY(), screen.height);
+    EXPECT_GT(box.size.height, 10);                    // readable
+    EXPECT_LT(box.size.height, 0.06f * screen.height); // and small
+    for (std::size_t i : {1u, 2u})
+        EXPECT_FALSE(overlap(box, c[i]->boundingBox())) << c[i]->lookName();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirstPageLayout,
