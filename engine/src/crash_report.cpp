@@ -1,5 +1,6 @@
 #include "engine/crash_report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -105,17 +106,21 @@ struct CrashReporter::State {
     CrashReportOptions options;
     SignalSafeText log;
     FixedText<kPathRoom> folder;
-    std::atomic<std::int64_t> frame{0};
     struct sigaction previous[kSignalCount] = {};
     std::unique_ptr<char[]> altStack;
     bool installed = false;
 
     explicit State(std::size_t logCapacity) : log(logCapacity) {}
 
-    // The frame the replay ends at: the last one begun, or where the kept text was cut.
+    // The frame the replay ends at: the frames run so far (the one under way is left out),
+    // or where the kept text was cut. The handler reads the frame counter as it stands; a
+    // crash on another thread may see it a frame behind the recorder, and the replay must
+    // not end before its last event.
     std::int64_t endFrame() const {
-        const std::int64_t cut = options.replay ? options.replay->memoryCutFrame() : -1;
-        const std::int64_t now = frame.load();
+        std::int64_t now = Engine::exists() ? Engine::current().frameNumber() : 0;
+        if (!options.replay) return now;
+        const std::int64_t cut = options.replay->memoryCutFrame();
+        now = std::max(now, options.replay->memoryLastFrame());
         return cut >= 0 && cut < now ? cut : now;
     }
 
@@ -224,11 +229,6 @@ bool CrashReporter::install(CrashReportOptions options) {
     state->folder.add(state->options.folder);
     Engine& engine = Engine::current();
     engine.log().setMirror(&state->log);
-    std::weak_ptr<State> weak = state;
-    engine.addFrameStartHook([weak] {
-        if (auto st = weak.lock()) st->frame.store(Engine::current().frameNumber());
-    });
-    state->frame.store(engine.frameNumber());
     // A stack overflow leaves no stack for the handler: give it one of its own.
     constexpr std::size_t kAltStack = 64 * 1024;
     state->altStack = std::make_unique<char[]>(kAltStack);
@@ -249,7 +249,6 @@ bool CrashReporter::install(CrashReportOptions options) {
 std::string CrashReporter::writeNow() {
     if (!m_state || !m_state->installed) return {};
     State& s = *m_state;
-    s.frame.store(Engine::current().frameNumber());
     const std::int64_t at = s.endFrame();
     FixedText<kPathRoom> dir;
     if (!s.makeFolder(at, dir)) {

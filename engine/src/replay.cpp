@@ -370,6 +370,7 @@ struct ReplayRecorder::State {
     std::ofstream out;
     std::unique_ptr<SignalSafeText> memory;
     std::atomic<std::int64_t> cutFrame{-1};
+    std::atomic<std::int64_t> lastFrame{0};
     std::function<void(const std::string& key, bool down)> keyWatcher;
     Size lastSize;
     bool started = false;
@@ -377,7 +378,10 @@ struct ReplayRecorder::State {
 
     // frame: the frame the text belongs to, where the kept text is cut if it does not fit.
     void write(const std::string& text, std::int64_t frame) {
-        if (memory && !memory->append(text) && cutFrame.load() < 0) cutFrame.store(frame);
+        if (memory && memory->append(text))
+            lastFrame.store(frame);
+        else if (memory && cutFrame.load() < 0)
+            cutFrame.store(frame);
         if (!out.is_open()) return;
         out << text;
         if (!out) failed = true;
@@ -436,6 +440,10 @@ std::int64_t ReplayRecorder::memoryCutFrame() const {
     return m_state->cutFrame.load();
 }
 
+std::int64_t ReplayRecorder::memoryLastFrame() const {
+    return m_state->lastFrame.load();
+}
+
 void ReplayRecorder::setKeyWatcher(std::function<void(const std::string& key, bool down)> watcher) {
     m_state->keyWatcher = std::move(watcher);
 }
@@ -491,7 +499,9 @@ bool ReplayRecorder::finish(std::int64_t frame, std::uint64_t hash) {
     State& s = *m_state;
     if (!s.out.is_open()) return false;
     if (s.started) s.pollSize();
-    s.write(replayEndText(frame, hash), frame);
+    // The file only: a report made after this still ends the kept text with its own end line.
+    s.out << replayEndText(frame, hash);
+    if (!s.out) s.failed = true;
     s.started = false;
     s.out.close();
     return !s.failed && !s.out.fail();

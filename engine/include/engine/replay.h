@@ -112,6 +112,8 @@ public:
     // The frame of the first line that did not fit, -1 while everything fits: the kept text
     // holds every event before that frame. Async-signal-safe.
     std::int64_t memoryCutFrame() const;
+    // The frame of the last line kept in memory (0 before any). Async-signal-safe.
+    std::int64_t memoryLastFrame() const;
     // Sees every key the recording takes, after it is recorded: the app's own keys, since
     // the dispatcher has one input observer and the recorder holds it.
     void setKeyWatcher(std::function<void(const std::string& key, bool down)> watcher);
