@@ -108,6 +108,7 @@ struct CrashReporter::State {
     FixedText<kPathRoom> folder;
     struct sigaction previous[kSignalCount] = {};
     std::unique_ptr<char[]> altStack;
+    stack_t previousAltStack{};
     bool installed = false;
 
     explicit State(std::size_t logCapacity) : log(logCapacity) {}
@@ -157,7 +158,9 @@ struct CrashReporter::State {
         FixedText<64> end;
         end.add("end ").add(at).add(" ").add(kUnknownHashWord).add("\n");
         bool ok = true;
-        if (kept) ok = writeFile(dir, "run.replay", kept->view(), note.view(), end.view()) && ok;
+        // Before the recorder starts there is no header, so nothing that could replay.
+        if (kept && !kept->view().empty())
+            ok = writeFile(dir, "run.replay", kept->view(), note.view(), end.view()) && ok;
         FixedText<1024> facts;
         facts.add("reason: ").add(reason).add("\nframe: ").add(at).add("\n");
         std::string_view cutNote = note.view();
@@ -213,6 +216,8 @@ CrashReporter::~CrashReporter() {
     if (!m_state || !m_state->installed) return;
     for (std::size_t i = 0; i < kSignalCount; ++i)
         sigaction(kFatalSignals[i].number, &m_state->previous[i], nullptr);
+    // Before the stack is freed: a handler restored above may run on the one it had.
+    sigaltstack(&m_state->previousAltStack, nullptr);
     g_active.store(nullptr);
     if (Engine::exists()) Engine::current().log().setMirror(nullptr);
 }
@@ -235,7 +240,7 @@ bool CrashReporter::install(CrashReportOptions options) {
     stack_t alt{};
     alt.ss_sp = state->altStack.get();
     alt.ss_size = kAltStack;
-    sigaltstack(&alt, nullptr);
+    sigaltstack(&alt, &state->previousAltStack);
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);

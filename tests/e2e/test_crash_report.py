@@ -78,10 +78,12 @@ def headless(brawler, tmp):
           f"{p.stderr}")
     found = reports(user)
     check(len(found) == 2, f"a report for each F9: {found}")
+    probe = subprocess.run([brawler, "--headless", "--script", "-"], input=f"screenshot {tmp}/probe.png\n",
+                           capture_output=True, text=True, timeout=60)
+    pictures = probe.returncode == 0  # a build without the SDL backend draws no pictures
     for folder, frames in zip(found, (50, 71)):
         check_report(brawler, folder, frames, "on request (F9)")
-        check(os.path.isfile(os.path.join(folder, "screenshot.png")) or "without the window backend" in p.stderr,
-              f"a picture in {folder}")
+        check(os.path.isfile(os.path.join(folder, "screenshot.png")) == pictures, f"a picture in {folder}")
 
     # Without a crash or F9, and without the flag, no report is written.
     user = os.path.join(tmp, "quiet")
