@@ -85,6 +85,11 @@ def headless(brawler, tmp):
         check_report(brawler, folder, frames, "on request (F9)")
         check(os.path.isfile(os.path.join(folder, "screenshot.png")) == pictures, f"a picture in {folder}")
 
+    for bad in ("x", "-1", ""):
+        p = subprocess.run([brawler, "--headless", "--script", "-", "--crash-after", bad], input="",
+                           capture_output=True, text=True, timeout=60)
+        check(p.returncode == 64 and "--crash-after needs a number" in p.stderr, f"--crash-after {bad!r}: {p.stderr}")
+
     # Without a crash or F9, and without the flag, no report is written.
     user = os.path.join(tmp, "quiet")
     p = subprocess.run([brawler, "--headless", "--script", "-", "--battle", "1:1:1", "--user-dir", user],
