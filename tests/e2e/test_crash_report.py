@@ -99,7 +99,7 @@ def headless(brawler, tmp):
 
 def window(brawler, tmp):
     if not shutil.which("xvfb-run"):
-        print("window part skipped: no xvfb-run")
+        print("window runs skipped: no xvfb-run")
         return False
     user = os.path.join(tmp, "window")
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(tmp, "data"))
@@ -108,7 +108,7 @@ def window(brawler, tmp):
                         user], capture_output=True, text=True, timeout=300, env=env)
     if "without the window backend" in p.stderr or "cannot open a window" in p.stderr or \
             "cannot start SDL" in p.stderr:
-        print("window part skipped: " + p.stderr.strip().splitlines()[-1])
+        print("window runs skipped: " + p.stderr.strip().splitlines()[-1])
         return False
     # xvfb-run reports the program's death as 128 + the signal.
     check(p.returncode in (-signal.SIGSEGV, 128 + signal.SIGSEGV), f"the window dies of SIGSEGV: exit "

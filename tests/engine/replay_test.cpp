@@ -550,17 +550,17 @@ TEST(ReplayRecorder, PastItsCapTheKeptTextEndsAtAWholeLineAndNamesTheFrameItLost
     // of every frame before it.
     std::istringstream kept(std::string(rec.memoryText()->view()) + "end " + std::to_string(cut) + " " +
                             eng::kUnknownHashWord + "\n");
-    eng::Replay part, whole;
+    eng::Replay prefix, whole;
     std::string error;
-    ASSERT_TRUE(eng::readReplay(kept, part, error)) << error;
+    ASSERT_TRUE(eng::readReplay(kept, prefix, error)) << error;
     ASSERT_TRUE(eng::loadReplay(path, whole, error)) << error;
     EXPECT_LE(rec.memoryText()->view().size(), 300u);
-    ASSERT_LE(part.events.size(), whole.events.size());
-    for (std::size_t i = 0; i < part.events.size(); ++i)
-        EXPECT_EQ(eng::replayEventText(part.events[i]), eng::replayEventText(whole.events[i])) << i;
+    ASSERT_LE(prefix.events.size(), whole.events.size());
+    for (std::size_t i = 0; i < prefix.events.size(); ++i)
+        EXPECT_EQ(eng::replayEventText(prefix.events[i]), eng::replayEventText(whole.events[i])) << i;
     std::size_t before = 0;
     for (const ReplayEvent& e : whole.events)
         if (e.frame < cut) ++before;
-    EXPECT_GE(part.events.size(), before);
+    EXPECT_GE(prefix.events.size(), before);
     std::filesystem::remove(path);
 }
