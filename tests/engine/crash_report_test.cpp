@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -124,15 +125,25 @@ TEST_F(CrashReportTest, AFatalSignalWritesTheReportAndStillKillsTheProcessWithIt
     struct Case {
         int signal;
         const char* name;
+        bool fault; // a real bad write, where the handler returns into the faulting instruction
     };
-    const Case cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"}};
+    const Case cases[] = {{SIGSEGV, "SIGSEGV", false},
+                          {SIGABRT, "SIGABRT", false},
+                          {SIGFPE, "SIGFPE", false},
+                          {SIGSEGV, "SIGSEGV", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.fault ? " by a fault" : " raised"));
         fs::remove_all(folder);
         EXPECT_EXIT(
             {
                 ReportedRun run(folder, true);
                 run.play(7);
+                if (c.fault) {
+                    // A page that may not be written: a real fault, and no undefined behaviour
+                    // for a sanitizer to stop first.
+                    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                    *static_cast<volatile int*>(page) = 1;
+                }
                 std::raise(c.signal);
             },
             ::testing::KilledBySignal(c.signal), std::string("crashed \\(") + c.name + "\\) at frame 7");
