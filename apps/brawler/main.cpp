@@ -1,11 +1,13 @@
 // brawler: parses flags, picks a backend, gives the game its host and its store, and
 // runs the game (window or headless driver).
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
+#include <engine/crash_report.h>
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/file_system.h>
@@ -160,6 +162,31 @@ void endAfterFrames(long long frames) {
     });
 }
 
+// The test aid --crash-after: a real fatal signal, from inside a frame like a fault.
+void crashAfterFrames(long long frames) {
+    eng::Engine::current().addFrameStartHook([frames] {
+        if (eng::Engine::current().frameNumber() >= frames) std::raise(SIGSEGV);
+    });
+}
+
+// A crash or F9 leaves a report folder in the user folder.
+void installReports(eng::CrashReporter& reporter, ReplayRun& replay, const std::filesystem::path& userDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(userDir, ec);
+    eng::CrashReportOptions ro;
+    ro.program = kAppName;
+    ro.folder = (userDir / "reports").string();
+    ro.about = aboutText();
+    ro.replay = &replay.recorder();
+#ifdef BRAWLER_HAVE_SDL
+    ro.screenshot = [](const std::string& path) { return takeScreenshot(path).empty(); };
+#endif
+    if (!reporter.install(std::move(ro))) return;
+    replay.recorder().setKeyWatcher([&reporter](const std::string& key, bool down) {
+        if (down && key == "F9") reporter.writeNow();
+    });
+}
+
 int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::path& userDir,
               ReplayRun& replay) {
 #ifdef BRAWLER_HAVE_SDL
@@ -251,6 +278,10 @@ int main(int argc, char** argv) {
         // of its own in memory: it must not spend the player's coins.
         engine.setStore(eng::SqliteStore::open((userDir / kProfileFile).string()));
     }
+
+    eng::CrashReporter reporter; // dies before the engine it hooks into
+    if (replay.keepsReport()) installReports(reporter, replay, userDir);
+    if (opt.crashAfter >= 0) crashAfterFrames(opt.crashAfter);
 
     if (opt.headless) return runHeadless(opt, replay);
     return runWindow(engine, opt, userDir, replay);

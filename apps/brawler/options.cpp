@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,25 @@ const char* versionText() {
     return "brawler 0.1.0\n";
 }
 
+#ifndef BRAWLER_BUILD_TYPE
+#define BRAWLER_BUILD_TYPE "unknown"
+#endif
+#ifndef BRAWLER_COMMIT
+#define BRAWLER_COMMIT "unknown"
+#endif
+
+std::string aboutText() {
+    std::string s = versionText();
+    s += "build: " BRAWLER_BUILD_TYPE "\n";
+#if defined(__clang__)
+    s += "compiler: clang " __clang_version__ "\n";
+#elif defined(__GNUC__)
+    s += "compiler: gcc " __VERSION__ "\n";
+#endif
+    s += "commit: " BRAWLER_COMMIT " (when the build was configured)\n";
+    return s;
+}
+
 const char* usageText() {
     return "usage: brawler [options]\n"
            "  (no options)      open the game window\n"
@@ -57,6 +77,9 @@ const char* usageText() {
            "  --record FILE     write the run's input and final state hash to FILE\n"
            "  --replay FILE     play FILE back exactly (its seed, size and start win) on a\n"
            "                    profile in memory; prints the state hash, exit 1 on a mismatch\n"
+           "  --crash-reports   headless: keep the run's replay in memory and write a report\n"
+           "                    folder on a crash or on F9 (window runs always do)\n"
+           "  --crash-after N   a test aid: crash (SIGSEGV) once N frames have run\n"
            "  --mute            no sound\n"
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
@@ -101,6 +124,13 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.maxFrames);
             if (ec != std::errc() || p != v.data() + v.size() || out.maxFrames < 0)
                 return "--max-frames needs a number";
+        } else if (a == "--crash-after") {
+            if (!value(v)) return "--crash-after needs a number";
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.crashAfter);
+            if (ec != std::errc() || p != v.data() + v.size() || out.crashAfter < 0)
+                return "--crash-after needs a number";
+        } else if (a == "--crash-reports") {
+            out.crashReports = true;
         } else if (a == "--record") {
             if (!value(out.record)) return "--record needs a file";
         } else if (a == "--replay") {

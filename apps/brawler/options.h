@@ -20,11 +20,13 @@ struct Options {
     int battleStage = 0; // --battle S:M:H: straight into a battle (0: no)
     int battleMission = 0;
     int battleHero = 0;
-    long long maxFrames = -1; // stop after this many frames (smoke runs)
-    bool autoplay = false;    // the built-in player plays (one battle with --battle)
-    bool campaign = false;    // autoplay: the whole game from the title page
-    std::string record;       // --record FILE: write the run's input and final state hash
-    std::string replay;       // --replay FILE: play a recording back (its seed, size and start win)
+    long long maxFrames = -1;  // stop after this many frames (smoke runs)
+    bool autoplay = false;     // the built-in player plays (one battle with --battle)
+    bool campaign = false;     // autoplay: the whole game from the title page
+    std::string record;        // --record FILE: write the run's input and final state hash
+    std::string replay;        // --replay FILE: play a recording back (its seed, size and start win)
+    bool crashReports = false; // headless: keep the replay in memory for a report (window runs always do)
+    long long crashAfter = -1; // a test aid: die of SIGSEGV once this many frames have run
     bool mute = false;
     bool verbose = false;
     bool help = false;
@@ -42,3 +44,5 @@ bool parseBattleChoice(const std::string& text, Options& out);
 std::string parseOptions(int argc, char** argv, Options& out);
 const char* usageText();
 const char* versionText();
+// about.txt of a report: the version, then the build as configured.
+std::string aboutText();

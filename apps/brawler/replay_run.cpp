@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kRewardEvent = "reward";
 constexpr const char* kDesktopHost = "desktop";
 constexpr const char* kSilentHost = "silent";
+// The in-memory replay of a run that may crash; hours of play fit.
+constexpr std::size_t kReportReplayCap = 8u << 20;
 
 std::string startOf(const Options& opt) {
     if (opt.viewer) return "viewer";
@@ -54,13 +57,15 @@ std::string stateText() {
     return text;
 }
 
-void printSummary(const std::string& file, std::int64_t frames, std::uint64_t hash, std::uint64_t expected) {
+// expected null: the recording left no state to compare, so match is null too.
+void printSummary(const std::string& file, std::int64_t frames, std::uint64_t hash,
+                  std::optional<std::uint64_t> expected) {
     nlohmann::ordered_json j;
     j["replay"] = file;
     j["frames"] = frames;
     j["hash"] = eng::hashHex(hash);
-    j["expected"] = eng::hashHex(expected);
-    j["match"] = hash == expected;
+    j["expected"] = expected ? nlohmann::ordered_json(eng::hashHex(*expected)) : nlohmann::ordered_json();
+    j["match"] = expected ? nlohmann::ordered_json(hash == *expected) : nlohmann::ordered_json();
     std::printf("%s\n", j.dump().c_str());
     std::fflush(stdout);
 }
@@ -120,6 +125,7 @@ bool ReplayRun::prepare(Options& opt, eng::EngineOptions& eo) {
         }
         m_recordPath = opt.record;
     }
+    if (!m_playing && (!opt.headless || opt.crashReports)) m_recorder.keepInMemory(kReportReplayCap);
     m_start = startOf(opt);
     return true;
 }
@@ -140,7 +146,7 @@ void ReplayRun::begin(RecordingHost& silentHost, bool desktopHost) {
     } else {
         m_host = desktopHost ? kDesktopHost : kSilentHost;
     }
-    if (m_recorder.isOpen()) {
+    if (m_recorder.isOpen() || m_recorder.keepsMemory()) {
         eng::Replay header;
         header.seed = engine.options().seed;
         header.frameSize = engine.director().frameSize();
@@ -175,6 +181,8 @@ int ReplayRun::finish() {
         if (!m_player.error().empty()) {
             std::fprintf(stderr, "brawler: %s\n", eng::placeInFile(m_replayPath, m_player.error()).c_str());
             rc = 2;
+        } else if (!m_replay.hashKnown) {
+            printSummary(m_replayPath, frames, hash, std::nullopt);
         } else {
             printSummary(m_replayPath, frames, hash, m_replay.finalHash);
             if (hash != m_replay.finalHash) {

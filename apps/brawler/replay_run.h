@@ -25,6 +25,10 @@ public:
     // error (exit code 2).
     bool prepare(Options& opt, eng::EngineOptions& eo);
     bool playing() const { return m_playing; }
+    // Whether this run keeps its replay in memory for a crash report (window runs and
+    // --crash-reports, never a replay); decided by prepare.
+    bool keepsReport() const { return m_recorder.keepsMemory(); }
+    eng::ReplayRecorder& recorder() { return m_recorder; }
 
     // Once the engine, its store and the host are in place, before the app launches. A replay
     // puts the recorded store in place and lets silentHost stand for the recorded host;
@@ -40,7 +44,9 @@ public:
 
     // The end of the run: the recording's end line, then one summary line on standard output
     // per file. Returns the exit code: 1 when a replay ends in another state, 2 when it
-    // cannot be played to its end or the recording cannot be written.
+    // cannot be played to its end or the recording cannot be written. A replay that ends
+    // with an unknown state (a crash report's) has nothing to compare: its summary says
+    // null and it exits 0 once played to its last frame.
     int finish();
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/signal_safe_text.h"
 
 namespace eng {
 
@@ -17,6 +18,7 @@ void Log::writev(const char* tag, const char* fmt, va_list args) {
         std::fprintf(m_file, "%s\n", line.c_str());
         std::fflush(m_file);
     }
+    if (m_mirror) m_mirror->append(line + "\n");
     m_lines.push_back(std::move(line));
 }
 
@@ -32,6 +34,14 @@ bool Log::setFile(const std::string& path) {
     if (m_file) std::fclose(m_file);
     m_file = std::fopen(path.c_str(), "w");
     return m_file != nullptr;
+}
+
+void Log::setMirror(SignalSafeText* text) {
+    std::lock_guard lock(m_mutex);
+    m_mirror = text;
+    if (m_mirror)
+        for (const std::string& line : m_lines)
+            m_mirror->append(line + "\n");
 }
 
 Log::~Log() {

@@ -1,5 +1,6 @@
 #include "engine/replay.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/signal_safe_text.h"
 #include "engine/words.h"
 
 namespace eng {
@@ -231,9 +233,10 @@ private:
     }
 
     std::string end(const std::vector<std::string>& w) {
+        m_out.hashKnown = w.size() != 3 || w[2] != kUnknownHashWord;
         if (w.size() != 3 || !parseNumber(w[1], m_out.finalFrame) || m_out.finalFrame < 0 ||
-            !parseHash(w[2], m_out.finalHash))
-            return "usage: end FRAMES HASH (16 hex digits)";
+            (m_out.hashKnown && !parseHash(w[2], m_out.finalHash)))
+            return "usage: end FRAMES HASH (16 hex digits, or 'unknown')";
         if (!m_out.events.empty() && m_out.events.back().frame > m_out.finalFrame)
             return "the run ends at frame " + w[1] + ", before its last event (frame " +
                    std::to_string(m_out.events.back().frame) + ")";
@@ -302,7 +305,10 @@ void writeReplay(std::ostream& out, const Replay& replay) {
     out << replayHeaderText(replay);
     for (const ReplayEvent& e : replay.events)
         out << replayEventText(e);
-    if (replay.finished) out << replayEndText(replay.finalFrame, replay.finalHash);
+    if (replay.finished && !replay.hashKnown)
+        out << "end " << replay.finalFrame << " " << kUnknownHashWord << "\n";
+    else if (replay.finished)
+        out << replayEndText(replay.finalFrame, replay.finalHash);
 }
 
 bool readReplay(std::istream& in, Replay& out, std::string& error) {
@@ -362,11 +368,20 @@ std::string engineStateText() {
 
 struct ReplayRecorder::State {
     std::ofstream out;
+    std::unique_ptr<SignalSafeText> memory;
+    std::atomic<std::int64_t> cutFrame{-1};
+    std::atomic<std::int64_t> lastFrame{0};
+    std::function<void(const std::string& key, bool down)> keyWatcher;
     Size lastSize;
     bool started = false;
     bool failed = false;
 
-    void write(const std::string& text) {
+    // frame: the frame the text belongs to, where the kept text is cut if it does not fit.
+    void write(const std::string& text, std::int64_t frame) {
+        if (memory && memory->append(text))
+            lastFrame.store(frame);
+        else if (memory && cutFrame.load() < 0)
+            cutFrame.store(frame);
         if (!out.is_open()) return;
         out << text;
         if (!out) failed = true;
@@ -375,7 +390,7 @@ struct ReplayRecorder::State {
         if (!started) return;
         pollSize();
         e.frame = Engine::current().frameNumber();
-        write(replayEventText(e));
+        write(replayEventText(e), e.frame);
     }
     void recordKind(ReplayEventKind kind, std::string name) {
         ReplayEvent e;
@@ -393,7 +408,7 @@ struct ReplayRecorder::State {
         e.kind = ReplayEventKind::FrameSize;
         e.size = now;
         e.frame = Engine::current().frameNumber();
-        write(replayEventText(e));
+        write(replayEventText(e), e.frame);
     }
 };
 
@@ -409,9 +424,33 @@ bool ReplayRecorder::isOpen() const {
     return m_state->out.is_open();
 }
 
+void ReplayRecorder::keepInMemory(std::size_t capacity) {
+    m_state->memory = std::make_unique<SignalSafeText>(capacity);
+}
+
+bool ReplayRecorder::keepsMemory() const {
+    return m_state->memory != nullptr;
+}
+
+const SignalSafeText* ReplayRecorder::memoryText() const {
+    return m_state->memory.get();
+}
+
+std::int64_t ReplayRecorder::memoryCutFrame() const {
+    return m_state->cutFrame.load();
+}
+
+std::int64_t ReplayRecorder::memoryLastFrame() const {
+    return m_state->lastFrame.load();
+}
+
+void ReplayRecorder::setKeyWatcher(std::function<void(const std::string& key, bool down)> watcher) {
+    m_state->keyWatcher = std::move(watcher);
+}
+
 void ReplayRecorder::start(const Replay& header) {
     State& s = *m_state;
-    s.write(replayHeaderText(header));
+    s.write(replayHeaderText(header), Engine::current().frameNumber());
     s.lastSize = header.frameSize;
     s.started = true;
     std::weak_ptr<State> weak = m_state;
@@ -438,6 +477,7 @@ void ReplayRecorder::start(const Replay& header) {
             e.name = key;
             e.down = down;
             st->record(std::move(e));
+            if (st->keyWatcher) st->keyWatcher(key, down);
         }
     };
     engine.events().setInputObserver(std::move(observer));
@@ -459,7 +499,9 @@ bool ReplayRecorder::finish(std::int64_t frame, std::uint64_t hash) {
     State& s = *m_state;
     if (!s.out.is_open()) return false;
     if (s.started) s.pollSize();
-    s.write(replayEndText(frame, hash));
+    // The file only: a report made after this still ends the kept text with its own end line.
+    s.out << replayEndText(frame, hash);
+    if (!s.out) s.failed = true;
     s.started = false;
     s.out.close();
     return !s.failed && !s.out.fail();

@@ -4,6 +4,7 @@
 #include <engine/engine.h>
 #include <engine/random.h>
 #include <engine/replay.h>
+#include <engine/signal_safe_text.h>
 #include <engine/touch.h>
 
 #include <cstdio>
@@ -433,3 +434,133 @@ TEST(ReplayRecorderAndPlayer, ABackgroundThatNeverEndsStopsThePlaybackWithItsLin
 }
 
 } // namespace
+
+namespace {
+
+// The recorder's own input of recordRun, shorter: touches and keys over a few frames.
+void stepWithInput(eng::Engine& engine, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        engine.events().queueTouch(TouchPhase::Began, i, {static_cast<float>(i), 2.5f});
+        engine.events().queueKey("Space", i % 2 == 0);
+        engine.stepFrame();
+    }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(ReplayFormat, EndLinesWithAndWithoutAStateHash) {
+    const std::string head = "input-replay 1\nseed 1\nframe 960 640\n3 background\n";
+    struct Case {
+        std::string end;
+        bool reads;
+        bool hashKnown;
+        std::int64_t frame;
+    };
+    const Case cases[] = {
+        {"end 12 00ab00cd00ef0012", true, true, 12},
+        {"end 12 unknown", true, false, 12},
+        {"end 3 unknown", true, false, 3}, // an event in the last frame begun
+        {"end 12 Unknown", false, false, 0},
+        {"end 12 unknow", false, false, 0},
+        {"end unknown", false, false, 0},
+        {"end 12 unknown 00ab00cd00ef0012", false, false, 0},
+        {"end -1 unknown", false, false, 0},
+        {"end 2 unknown", false, false, 0}, // before its last event
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        std::istringstream in(head + c.end + "\n");
+        eng::Replay r;
+        std::string error;
+        ASSERT_EQ(eng::readReplay(in, r, error), c.reads) << error;
+        if (!c.reads) {
+            EXPECT_EQ(error.rfind("line 5: ", 0), 0u) << error;
+            continue;
+        }
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.hashKnown, c.hashKnown);
+        EXPECT_EQ(r.finalFrame, c.frame);
+        if (c.hashKnown) {
+            EXPECT_EQ(r.finalHash, 0x00ab00cd00ef0012u);
+        }
+        std::ostringstream again;
+        eng::writeReplay(again, r);
+        EXPECT_EQ(again.str(), head + c.end + "\n");
+    }
+}
+
+TEST(SignalSafeText, KeepsWholeAppendsUpToItsCapacityAndStaysCutAfter) {
+    eng::SignalSafeText text(10);
+    EXPECT_TRUE(text.append("abcd\n"));
+    EXPECT_TRUE(text.append("efgh\n")); // exactly full
+    EXPECT_FALSE(text.cut());
+    EXPECT_FALSE(text.append("i"));
+    EXPECT_TRUE(text.cut());
+    EXPECT_EQ(text.view(), "abcd\nefgh\n");
+
+    eng::SignalSafeText roomy(10);
+    EXPECT_TRUE(roomy.append("abcdefg\n"));
+    EXPECT_FALSE(roomy.append("xyz\n")); // does not fit: nothing of it goes in
+    EXPECT_FALSE(roomy.append("\n"));    // would fit, but a later line never follows a lost one
+    EXPECT_EQ(roomy.view(), "abcdefg\n");
+}
+
+TEST(ReplayRecorder, KeepsInMemoryWhatItWritesToItsFile) {
+    const std::string path = tempPath("replay-memory");
+    eng::Engine engine;
+    eng::ReplayRecorder rec;
+    ASSERT_TRUE(rec.create(path));
+    rec.keepInMemory(1 << 20);
+    eng::Replay header;
+    header.store = {{"money", eng::StoredType::Int, "7"}};
+    rec.start(header);
+    stepWithInput(engine, 6);
+    engine.director().setFrameSize({1136, 640});
+    stepWithInput(engine, 2);
+    const std::string kept(rec.memoryText()->view());
+    ASSERT_TRUE(rec.finish(engine.frameNumber(), 0x1234));
+    EXPECT_EQ(rec.memoryCutFrame(), -1);
+    EXPECT_EQ(std::string(rec.memoryText()->view()), kept); // a report adds its own end line
+    EXPECT_EQ(kept + eng::replayEndText(8, 0x1234), fileText(path));
+    EXPECT_NE(kept.find("6 size 1136 640\n"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST(ReplayRecorder, PastItsCapTheKeptTextEndsAtAWholeLineAndNamesTheFrameItLost) {
+    const std::string path = tempPath("replay-cap");
+    eng::Engine engine;
+    eng::ReplayRecorder rec;
+    ASSERT_TRUE(rec.create(path));
+    rec.keepInMemory(300);
+    rec.start(eng::Replay{});
+    stepWithInput(engine, 40);
+    ASSERT_TRUE(rec.finish(engine.frameNumber(), 1));
+    const std::int64_t cut = rec.memoryCutFrame();
+    ASSERT_GT(cut, 0);
+    ASSERT_LT(cut, 40);
+
+    // The kept text with an end line at the cut frame reads, and holds the file's events
+    // of every frame before it.
+    std::istringstream kept(std::string(rec.memoryText()->view()) + "end " + std::to_string(cut) + " " +
+                            eng::kUnknownHashWord + "\n");
+    eng::Replay prefix, whole;
+    std::string error;
+    ASSERT_TRUE(eng::readReplay(kept, prefix, error)) << error;
+    ASSERT_TRUE(eng::loadReplay(path, whole, error)) << error;
+    EXPECT_LE(rec.memoryText()->view().size(), 300u);
+    ASSERT_LE(prefix.events.size(), whole.events.size());
+    for (std::size_t i = 0; i < prefix.events.size(); ++i)
+        EXPECT_EQ(eng::replayEventText(prefix.events[i]), eng::replayEventText(whole.events[i])) << i;
+    std::size_t before = 0;
+    for (const ReplayEvent& e : whole.events)
+        if (e.frame < cut) ++before;
+    EXPECT_GE(prefix.events.size(), before);
+    std::filesystem::remove(path);
+}

@@ -11,6 +11,8 @@
 
 namespace eng {
 
+class SignalSafeText;
+
 class Log {
 public:
     void write(const char* tag, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -27,6 +29,9 @@ public:
     void setEcho(bool echo) { m_echo = echo; }
     // Also appends every line to this file (flushed per line); false if it cannot open.
     bool setFile(const std::string& path);
+    // Also copies every line, those already written first, into text (not owned; null
+    // stops), so a crash handler has the log without taking the lock or allocating.
+    void setMirror(SignalSafeText* text);
     ~Log();
 
 private:
@@ -35,6 +40,7 @@ private:
     std::unordered_set<const void*> m_reportedSites;
     bool m_echo = false;
     std::FILE* m_file = nullptr;
+    SignalSafeText* m_mirror = nullptr;
 };
 
 // Writes to the current engine's log, or to stderr when no engine exists.

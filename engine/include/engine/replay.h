@@ -7,7 +7,8 @@
 // ReplayRecorder writes a file while the engine runs: it watches the dispatcher's input
 // phase (touches and keys as taken from the queue, dropped ones included), the frame size
 // at the start of every frame, and takes the app's lifecycle and named events from the
-// app. ReplayPlayer feeds a replay back through a frame-start hook, so its events enter
+// app. It may also keep the same text in memory, bounded, where a crash handler can read
+// it (SignalSafeText). ReplayPlayer feeds a replay back through a frame-start hook, so its events enter
 // the same queue as a device's, and ends the game at the recorded final frame.
 // Both hook into the engine that exists when they start; either may die before it.
 #pragma once
@@ -28,6 +29,7 @@
 namespace eng {
 
 class Engine;
+class SignalSafeText;
 
 // The newest file version this build reads and the one it writes.
 inline constexpr int kReplayVersion = 1;
@@ -62,6 +64,7 @@ struct Replay {
     bool finished = false; // the run ended and wrote its end line
     std::int64_t finalFrame = 0;
     std::uint64_t finalHash = 0;
+    bool hashKnown = true; // false: the run was cut short (a crash) and left no state to compare
     int endLine = 0;
 
     const ReplayNote* note(std::string_view key) const;
@@ -71,6 +74,8 @@ struct Replay {
 std::string replayHeaderText(const Replay& replay); // version line, seed, frame, notes, store
 std::string replayEventText(const ReplayEvent& event);
 std::string replayEndText(std::int64_t frame, std::uint64_t hash);
+// The end line of a run that stopped without a state to compare: "end FRAME unknown".
+inline constexpr const char* kUnknownHashWord = "unknown";
 // The whole file (the end line only when finished).
 void writeReplay(std::ostream& out, const Replay& replay);
 // False with error "line N: reason" for a damaged or newer file; a file without its end
@@ -98,6 +103,20 @@ public:
     // Creates the file, before the engine exists if need be; false when it cannot.
     bool create(const std::string& path);
     bool isOpen() const;
+    // Also keeps the text in memory, up to capacity bytes; before start. Past the cap the
+    // kept text stops at a whole line and memoryCutFrame() says where.
+    void keepInMemory(std::size_t capacity);
+    bool keepsMemory() const;
+    // The kept text so far (null unless kept); readable from a signal handler.
+    const SignalSafeText* memoryText() const;
+    // The frame of the first line that did not fit, -1 while everything fits: the kept text
+    // holds every event before that frame. Async-signal-safe.
+    std::int64_t memoryCutFrame() const;
+    // The frame of the last line kept in memory (0 before any). Async-signal-safe.
+    std::int64_t memoryLastFrame() const;
+    // Sees every key the recording takes, after it is recorded: the app's own keys, since
+    // the dispatcher has one input observer and the recorder holds it.
+    void setKeyWatcher(std::function<void(const std::string& key, bool down)> watcher);
     // Writes the header and starts watching the current engine.
     void start(const Replay& header);
     // Events the engine does not see for itself, recorded at the current frame.
