@@ -93,9 +93,13 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (!opt.script.empty() && opt.script != "-") {
-        file.open(opt.script);
-        if (!file) {
-            std::fprintf(stderr, "brawler: cannot read script '%s'\n", opt.script.c_str());
+        // A folder opens as a stream that reads nothing, which would run an empty script.
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(opt.script, ec);
+        if (!folder) file.open(opt.script);
+        if (!file.is_open()) {
+            std::fprintf(stderr, "brawler: cannot read script '%s'%s\n", opt.script.c_str(),
+                         folder ? ": it is a folder" : "");
             return 2;
         }
         script = &file;

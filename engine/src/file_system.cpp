@@ -53,15 +53,16 @@ std::string FileSystem::soundPath(const std::string& name) const {
     return {};
 }
 
-void FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+bool FileSystem::reportMissing(const std::string& kind, const std::string& name) {
     std::string key = kind + ":" + name;
     {
         std::lock_guard lock(m_mutex);
         for (const auto& m : m_missing)
-            if (m == key) return;
+            if (m == key) return false;
         m_missing.push_back(key);
     }
     logLine("resources", "missing %s \"%s\"", kind.c_str(), name.c_str());
+    return true;
 }
 
 std::vector<std::string> FileSystem::missing() const {

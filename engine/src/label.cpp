@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "engine/font.h"
+#include "engine/log.h"
 #include "engine/renderer.h"
 
 namespace eng {
@@ -57,8 +58,12 @@ void Label::enableShadow(Color c, Vec2 offset) {
 void Label::measure() {
     TextMetrics m;
     bool ok = false;
-    if (!m_fontPath.empty() && Engine::exists())
+    if (!m_fontPath.empty() && Engine::exists()) {
         ok = Engine::current().fonts().measure(m_fontPath, m_fontSize, m_text, m);
+        // A file that is there but no font counts as missing, like an unreadable picture.
+        if (!ok && Engine::current().files().reportMissing("font", m_fontFile))
+            logLine("resources", "unreadable font \"%s\"", m_fontPath.c_str());
+    }
     if (!ok) m = FontLibrary::approximate(m_fontSize, m_text);
     float pad = m_outline ? 2 * m_outlineWidth : 0;
     setContentSize({m.width + pad, m.height + pad});

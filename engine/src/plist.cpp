@@ -349,7 +349,10 @@ std::string formatRect(float x, float y, float w, float h) {
     return "{" + formatVec2(x, y) + "," + formatVec2(w, h) + "}";
 }
 
+// Reading turns a raw carriage return into a line feed and drops text that is nothing but
+// white space; such characters go as references, which reading keeps as they are.
 std::string escapeXml(std::string_view text) {
+    const bool allSpace = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
     std::string s;
     for (char c : text) {
         switch (c) {
@@ -361,6 +364,14 @@ std::string escapeXml(std::string_view text) {
             break;
         case '>':
             s += "&gt;";
+            break;
+        case '\r':
+            s += "&#13;";
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+            s += allSpace ? "&#" + std::to_string(static_cast<int>(c)) + ";" : std::string(1, c);
             break;
         default:
             s += c;

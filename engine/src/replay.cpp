@@ -22,6 +22,10 @@ namespace eng {
 namespace {
 
 constexpr const char* kMagic = "input-replay";
+// A window side in pixels. A frame of 1e30 pixels, or of 1 by 1e-30, would carry the game's
+// positions past what an int holds.
+constexpr float kMinFrameSide = 1;
+constexpr float kMaxFrameSide = 65536;
 
 const std::map<TouchPhase, std::string> kPhaseWords{{TouchPhase::Began, "down"},
                                                     {TouchPhase::Moved, "move"},
@@ -144,7 +148,8 @@ private:
         }
         if (w[0] == "frame") {
             if (m_frameSeen) return "a second frame line";
-            if (w.size() != 3 || !parseSize(w[1], w[2], m_out.frameSize)) return "usage: frame W H (pixels)";
+            if (w.size() != 3 || !parseSize(w[1], w[2], m_out.frameSize))
+                return "usage: frame W H (pixels, 1 to 65536)";
             m_frameSeen = true;
             return {};
         }
@@ -185,7 +190,8 @@ private:
 
     static bool parseSize(const std::string& w, const std::string& h, Size& out) {
         Size s;
-        if (!parseFloat(w, s.width) || !parseFloat(h, s.height) || s.width <= 0 || s.height <= 0)
+        if (!parseFloat(w, s.width) || !parseFloat(h, s.height) || s.width < kMinFrameSide ||
+            s.height < kMinFrameSide || s.width > kMaxFrameSide || s.height > kMaxFrameSide)
             return false;
         out = s;
         return true;
@@ -216,7 +222,8 @@ private:
             e.kind = ReplayEventKind::Key;
             e.down = w[3] == "down";
         } else if (kind == "size") {
-            if (w.size() != 4 || !parseSize(w[2], w[3], e.size)) return "usage: FRAME size W H (pixels)";
+            if (w.size() != 4 || !parseSize(w[2], w[3], e.size))
+                return "usage: FRAME size W H (pixels, 1 to 65536)";
             e.kind = ReplayEventKind::FrameSize;
         } else if (kind == "background" || kind == "foreground") {
             if (w.size() != 2) return "usage: FRAME " + kind;

@@ -41,11 +41,14 @@ std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect r
 }
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
-    if (m_sheets.count(plist)) return true;
+    // Pages ask for their sheets every time they build a fighter: a sheet that failed once is
+    // neither read nor logged again.
+    if (auto known = m_sheets.find(plist); known != m_sheets.end()) return known->second;
     FileSystem& fs = Engine::current().files();
     auto text = fs.readText(plist);
     if (!text) {
         fs.reportMissing("sheet", plist);
+        m_sheets[plist] = false;
         return false;
     }
     PlistSheet sheet;
@@ -53,6 +56,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (!parseFramePlist(*text, sheet, error)) {
         logLine("resources", "bad sheet \"%s\": %s", plist.c_str(), error.c_str());
         fs.reportMissing("sheet", plist);
+        m_sheets[plist] = false;
         return false;
     }
     namespace stdfs = std::filesystem;

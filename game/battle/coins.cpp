@@ -17,6 +17,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/hit_boxes.h"
 #include "battle/state.h"
+#include "common/saturating.h"
 #include "fighters/RoleFighterObject.h"
 #include "profile/DateSave.h"
 #include "props/Coin.h"
@@ -120,7 +121,7 @@ void NewGamePage::updateCoins() {
         }
         if (coin->isAddToLabel) {
             playEffect("sound/coin2.mp3");
-            DateSave::money += 1;
+            DateSave::money = saturatingAdd(DateSave::money, 1);
             if (bs.newGamePage_Label_MoneyTotal) {
                 bs.newGamePage_Label_MoneyTotal->setString(std::to_string(DateSave::money));
                 bs.newGamePage_Label_MoneyTotal->runAction(eng::Sequence::create(

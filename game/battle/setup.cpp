@@ -16,6 +16,7 @@
 #include "battle/hit_boxes.h"
 #include "battle/input_bindings.h"
 #include "battle/state.h"
+#include "common/saturating.h"
 #include "fighters/RoleFighterObject.h"
 #include "host/AdmobHelper.h"
 #include "profile/DataRole.h"
@@ -77,7 +78,7 @@ void resetBattleState() {
     const int mission = DateSave::nowPlayLittleMissionNumber;
     bs.wave_Of_Enemy = 3;
     bs.roleMoveSpeed = 6.5f;
-    bs.needKillEnemyNumber = stage + 3 * mission + 5;
+    bs.needKillEnemyNumber = clampToInt(stage + 3LL * mission + 5);
     bs.offSet_NewGame_X = bs.offSet_NewGame_Y = 0;
     bs.offSet_NewGame_ShoudBe_X = bs.offSet_NewGame_ShoudBe_Y = 0;
     bs.enegy_NewRole = 200;

@@ -2,6 +2,7 @@
 // set-up can be checked.
 #include "battle/waves.h"
 
+#include <algorithm>
 #include <string>
 
 #include <engine/actions.h>
@@ -14,6 +15,7 @@
 
 #include "battle/NewGamePage.h"
 #include "battle/state.h"
+#include "common/saturating.h"
 #include "fighters/EnemyFighter.h"
 #include "profile/DateSave.h"
 #include "props/BoxObject.h"
@@ -44,8 +46,9 @@ int waveEnemyType(int stage, int mission, int wave, int index, double r3) {
             return 3;
         }
     }
-    if (wave == 4 || wave == 6 || wave == 9 || wave == 12) return mission / 2 + 2 * stage;
-    return static_cast<int>(3 * r3 + (mission / 3 + 2 * stage - 2));
+    // Wide sums: a damaged profile may hold any stage at all.
+    if (wave == 4 || wave == 6 || wave == 9 || wave == 12) return clampToInt(mission / 2 + 2LL * stage);
+    return clampToInt(static_cast<long long>(3 * r3 + static_cast<double>(mission / 3 + 2LL * stage - 2)));
 }
 
 std::vector<int> bossesOf(int stage, int mission) {
@@ -139,7 +142,9 @@ void NewGamePage::addEnemy(int count, int bossType) {
 }
 
 void NewGamePage::addEnemyWaveWhenEmpty() {
-    addEnemy(DateSave::nowPlayLittleMissionNumber / 3 + 3, 0);
+    // The map's last mission brings the largest wave; a damaged profile's mission 2000000000
+    // would otherwise bring hundreds of millions of enemies at once.
+    addEnemy(std::min(DateSave::nowPlayLittleMissionNumber, 6) / 3 + 3, 0);
     bs.wave_Of_Enemy += 1;
     if (bs.hasAddEnemyNumber != bs.needKillEnemyNumber) return;
     bs.needKillEnemyNumber = bs.hasAddEnemyNumber + 1;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/saturating.h"
 #include "engine/engine.h"
 #include "engine/kv_store.h"
 #include "profile/DateSave.h"
@@ -31,8 +32,8 @@ void postReward() {
 // would throw away coins a running battle has counted but not yet saved.
 void creditReward() {
     eng::KeyValueStore& store = eng::store();
-    store.setInt("money", store.getInt("money", DateSave::startingMoney) + rewardCoins);
-    if (DateSave::isLoaded) DateSave::money += rewardCoins;
+    store.setInt("money", saturatingAdd(store.getInt("money", DateSave::startingMoney), rewardCoins));
+    if (DateSave::isLoaded) DateSave::money = saturatingAdd(DateSave::money, rewardCoins);
     if (rewardListener) rewardListener();
 }
 

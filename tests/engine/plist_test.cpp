@@ -457,6 +457,19 @@ TEST(PlistWrite, RoundTripsThroughParse) {
     expectSameSheet(back, sheet);
 }
 
+TEST(PlistWrite, NamesOfWhiteSpaceAndCarriageReturnsRoundTrip) {
+    PlistSheet sheet;
+    sheet.textureFile = " ";
+    for (const char* name :
+         {"a\rb", "a\r\nb", "end\r", " ", "\t", "\n", " \r\n\t", " lead and trail ", "x\ny"})
+        sheet.frames.push_back({name, {0, 0, 1, 1}, {0, 0}, false, {1, 1}});
+    const std::string xml = writeFramePlist(sheet);
+    PlistSheet back;
+    std::string error;
+    ASSERT_TRUE(parseFramePlist(xml, back, error)) << error << "\n" << xml;
+    expectSameSheet(back, sheet);
+}
+
 TEST(PlistWrite, RewritesPackedSheetsAsFormat2WithColorRects) {
     for (const char* input : {kFormat2, kFormat3, kFormat0, kFormat1}) {
         PlistSheet sheet;

@@ -147,6 +147,9 @@ TEST(ReplayFormat, BadFilesNameTheLineAndTheReason) {
         {"input-replay 1\nseed 1\nseed 2\n", 3, "a second seed line"},
         {"input-replay 1\nseed -1\n", 2, "usage: seed N"},
         {"input-replay 1\nseed 1\nframe 960 0\n", 3, "usage: frame W H"},
+        {"input-replay 1\nseed 1\nframe 1e30 1\n", 3, "usage: frame W H"},
+        {"input-replay 1\nseed 1\nframe 1 1e-30\n", 3, "usage: frame W H"},
+        {"input-replay 1\nseed 1\nframe 960 65536.5\n", 3, "usage: frame W H"},
         {head + "colour red\n", 4, "unknown line 'colour'"},
         {head + "store float x 1\n", 4, "usage: store"},
         {head + "app start\n", 4, "usage: app KEY VALUE"},
@@ -157,6 +160,8 @@ TEST(ReplayFormat, BadFilesNameTheLineAndTheReason) {
         {head + "1 touch down 1.5 2 3\n", 4, "usage: FRAME touch"},
         {head + "1 key Left sideways\n", 4, "usage: FRAME key"},
         {head + "1 size 10\n", 4, "usage: FRAME size"},
+        {head + "1 size 65537 640\n", 4, "usage: FRAME size"},
+        {head + "1 size 640 0.5\n", 4, "usage: FRAME size"},
         {head + "1 background now\n", 4, "usage: FRAME background"},
         {head + "1 event\n", 4, "usage: FRAME event NAME"},
         {head + "1 jump\n", 4, "unknown event 'jump'"},
@@ -176,6 +181,16 @@ TEST(ReplayFormat, BadFilesNameTheLineAndTheReason) {
         const std::string want = "line " + std::to_string(c.line) + ": ";
         EXPECT_EQ(error.rfind(want, 0), 0u) << c.text << "\ngot: " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << "\ngot: " << error;
+    }
+}
+
+TEST(ReplayFormat, FramesFromOnePixelToTheLargestWindowRead) {
+    for (const char* frame : {"1 1", "65536 65536", "1 65536", "1920.5 1080"}) {
+        std::istringstream in(std::string("input-replay 1\nseed 1\nframe ") + frame + "\n1 size " + frame +
+                              "\nend 1 0000000000000000\n");
+        eng::Replay r;
+        std::string error;
+        EXPECT_TRUE(eng::readReplay(in, r, error)) << frame << ": " << error;
     }
 }
 

@@ -283,10 +283,25 @@ TEST_P(BadSheetTest, IsLoggedAndKeepsEarlierFrames) {
     EXPECT_FALSE(engine.frames().addSpriteFramesWithFile("bad.plist"));
     EXPECT_FALSE(engine.frames().addSpriteFramesWithFile("bad.plist"));
     EXPECT_FALSE(engine.frames().isSheetLoaded("bad.plist"));
-    EXPECT_GE(logLinesWith(c.logged), 1);
+    EXPECT_EQ(logLinesWith(c.logged), 1);
     EXPECT_EQ(missingCount("sheet:bad.plist"), 1);
     EXPECT_NE(engine.frames().findFrame("good_frame"), nullptr);
     EXPECT_EQ(engine.frames().size(), 1u);
+}
+
+TEST_P(BadSheetTest, FailureIsRememberedNotReadAgain) {
+    const BadSheetCase& c = GetParam();
+    if (c.contents) writeText("bad.plist", c.contents);
+    EXPECT_FALSE(engine.frames().addSpriteFramesWithFile("bad.plist"));
+    // Mended on disk while the game runs: the cache answers from what it read.
+    writePicture("bad.png", 16, 16);
+    PlistSheet mended;
+    mended.frames = {plistFrame("mended_frame", {0, 0, 8, 8})};
+    writeText("bad.plist", writeFramePlist(mended));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(engine.frames().addSpriteFramesWithFile("bad.plist"));
+    EXPECT_EQ(engine.frames().findFrame("mended_frame"), nullptr);
+    EXPECT_EQ(logLinesWith(c.logged), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -191,6 +191,8 @@ bool ScriptDriver::run(std::istream& script, std::ostream& out) {
     int number = 0;
     while (std::getline(script, line)) {
         ++number;
+        // Editors on some systems start a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         std::vector<std::string> words = splitWords(line);
         if (words.empty() || words[0][0] == '#') continue;
         std::string err = execute(words, out);

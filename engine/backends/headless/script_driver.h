@@ -1,5 +1,6 @@
 // The automation driver: runs a text script against the engine, headless, as fast as
-// the machine allows. One command per line; a line starting with '#' is a comment.
+// the machine allows. One command per line; a line starting with '#' is a comment. A UTF-8
+// byte-order mark before the first line is skipped.
 //
 //   frames N                      step N frames
 //   touch down|move|up|cancel ID X Y   one touch change in design points (y up)

@@ -25,8 +25,9 @@ public:
     // A sound named "x.mp3" may be carried as "x.ogg" or "x.wav".
     std::string soundPath(const std::string& name) const;
 
-    // kind: "picture", "sheet", "frame", "sound", "font", ...
-    void reportMissing(const std::string& kind, const std::string& name);
+    // kind: "picture", "sheet", "frame", "sound", "font", ... True the first time, when it
+    // was logged and listed.
+    bool reportMissing(const std::string& kind, const std::string& name);
     std::vector<std::string> missing() const;
 
 private:

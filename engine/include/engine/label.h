@@ -1,6 +1,6 @@
 // A text node drawn with a TrueType font. The content size is the measured text
-// (real font metrics); the anchor defaults to the centre. A missing font is reported
-// once and measured approximately, so layouts still work.
+// (real font metrics); the anchor defaults to the centre. A missing font, or a file that is
+// no font, is reported once and measured approximately, so layouts still work.
 #pragma once
 
 #include <string>

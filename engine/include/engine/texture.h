@@ -66,9 +66,13 @@ class SpriteFrameCache {
 public:
     // Loads every frame of the sheet; the texture is the file named in the sheet (next
     // to it) or the sheet's name with .png. False, with one log line, when the sheet
-    // is missing or malformed; frames loaded before stay.
+    // is missing or malformed; frames loaded before stay. Either answer is remembered: the
+    // file is read once, however often it is asked for.
     bool addSpriteFramesWithFile(const std::string& plist);
-    bool isSheetLoaded(const std::string& plist) const { return m_sheets.count(plist) != 0; }
+    bool isSheetLoaded(const std::string& plist) const {
+        auto it = m_sheets.find(plist);
+        return it != m_sheets.end() && it->second;
+    }
     void addSpriteFrame(SpriteFramePtr frame, const std::string& name);
     // Null when absent; reported as missing once.
     SpriteFramePtr frameByName(const std::string& name);
@@ -82,7 +86,7 @@ public:
 
 private:
     std::map<std::string, SpriteFramePtr> m_frames;
-    std::map<std::string, bool> m_sheets;
+    std::map<std::string, bool> m_sheets; // false: missing or malformed
 };
 
 } // namespace eng

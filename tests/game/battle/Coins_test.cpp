@@ -2,6 +2,7 @@
 #include "battle_fixture.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,6 +44,16 @@ protected:
         coin.coinSprite->setPositionY(hero().positionY() - 80 + dy);
     }
     void keepHeroStill() { hero().setPosition(0.3f * W(), 0.25f * H()); }
+    // Drops coins on the hero and runs until every one has flown to the counter.
+    void pickUpCoins(int count) {
+        page->addCoin(300, 300, 300 + battle().offSet_NewGame_X, 300, count, 0);
+        steps(8);
+        keepHeroStill();
+        // All lying on the hero: picked up together, counted one by one as they arrive.
+        for (const auto& coin : battle().coinNewGameList)
+            layAtHero(*coin, 0, 0);
+        steps(100);
+    }
     eng::Sprite* counterFlash() {
         for (const auto& child : page->children())
             if (child->localZ() == 6666)
@@ -191,17 +202,20 @@ TEST_F(BattleCoins, APickedUpCoinFliesToTheCounterAndCountsOne) {
 
 TEST_F(BattleCoins, EveryCoinCountsOneAsItArrives) {
     const int before = DateSave::money;
-    page->addCoin(300, 300, 300 + battle().offSet_NewGame_X, 300, 60, 0);
-    steps(8);
-    keepHeroStill();
-    // All lying on the hero: picked up together, counted one by one as they arrive.
-    for (const auto& coin : battle().coinNewGameList)
-        layAtHero(*coin, 0, 0);
-    steps(100);
+    pickUpCoins(60);
     EXPECT_TRUE(battle().coinNewGameList.empty());
     EXPECT_EQ(DateSave::money, before + 60);
     EXPECT_EQ(battle().newGamePage_Label_MoneyTotal->string(), std::to_string(before + 60));
     EXPECT_FLOAT_EQ(battle().newGamePage_Label_MoneyTotal->scale(), 1.0f);
+}
+
+TEST_F(BattleCoins, CoinsOnABalanceNearTheTopStopThere) {
+    constexpr int top = std::numeric_limits<int>::max();
+    DateSave::money = top - 1;
+    pickUpCoins(3);
+    EXPECT_TRUE(battle().coinNewGameList.empty());
+    EXPECT_EQ(DateSave::money, top);
+    EXPECT_EQ(battle().newGamePage_Label_MoneyTotal->string(), std::to_string(top));
 }
 
 TEST_F(BattleCoins, CounterFlashPlaysItsTwelveFramesOnceAndGoes) {

@@ -1,5 +1,7 @@
 #include "battle_fixture.h"
 
+#include <limits>
+
 #include "battle/enemy_rules.h"
 
 namespace {
@@ -50,6 +52,27 @@ TEST(WaveRule, TypesByStageMissionAndWave) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(waveEnemyType(c.stage, c.mission, c.wave, c.index, c.r3), c.type)
+            << c.stage << "-" << c.mission << " wave " << c.wave;
+}
+
+TEST(WaveRule, AStageBeyondIntsReachGivesTypesAtItsEnds) {
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    struct Case {
+        int stage, mission, wave;
+        double r3;
+        int type;
+    };
+    const Case cases[] = {
+        {top, 1, 4, 0.5, top},
+        {top, 3, 1, 0.99, top},
+        {bottom, 1, 4, 0.5, bottom},
+        {bottom, 6, 2, 0.0, bottom},
+        {1000000000, 1, 4, 0.0, 2000000000},
+        {1000000000, 3, 1, 0.0, 1999999999},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(waveEnemyType(c.stage, c.mission, c.wave, 0, c.r3), c.type)
             << c.stage << "-" << c.mission << " wave " << c.wave;
 }
 
@@ -104,6 +127,29 @@ TEST_F(WavesTest, TwoBossWaveRaisesTheTargetByTwo) {
     EXPECT_EQ(last[last.size() - 2], 66);
     EXPECT_EQ(last.back(), 65);
     EXPECT_EQ(battle().needKillEnemyNumber, target + 2);
+}
+
+TEST_F(WavesTest, AStoredStageOrMissionBeyondIntsReachKeepsTheKillTargetInside) {
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    const struct {
+        int stage, mission, kills;
+    } cases[] = {{top, 1, top}, {1, top, top}, {top, top, top}, {1, bottom, bottom}, {bottom, 1, bottom + 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stage) + "-" + std::to_string(c.mission));
+        start(c.stage, c.mission);
+        EXPECT_EQ(battle().needKillEnemyNumber, c.kills);
+    }
+}
+
+TEST_F(WavesTest, AMissionBeyondTheMapsSixBringsTheSixthsWave) {
+    for (int mission : {6, 30}) {
+        SCOPED_TRACE(mission);
+        start(1, mission);
+        killAll();
+        page->addEnemyWaveWhenEmpty();
+        EXPECT_EQ(battle().enemyNewGamePageList.size(), 5u);
+    }
 }
 
 TEST_F(WavesTest, EnemiesEnterOffScreenOnTheirRows) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -131,6 +132,23 @@ TEST_F(AdmobHelperTest, RewardDuringABattleKeepsUnsavedChanges) {
         if (e.key == "money") e.value = "850";
     }
     EXPECT_TRUE(sameEntries(eng::store().entries(), before));
+}
+
+TEST_F(AdmobHelperTest, ARewardOnABalanceNearTheTopStopsThere) {
+    constexpr int top = std::numeric_limits<int>::max();
+    const struct {
+        int stored, credited;
+    } cases[] = {{top - 51, top - 1}, {top - 50, top}, {top - 10, top}, {top, top}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine.setStore(std::make_unique<eng::MemoryStore>());
+        eng::store().setInt("money", c.stored);
+        DateSave::getData();
+        rewardAdsDone();
+        engine.stepFrame();
+        EXPECT_EQ(storedMoney(), c.credited);
+        EXPECT_EQ(DateSave::money, c.credited);
+    }
 }
 
 TEST_F(AdmobHelperTest, RewardBeforeAnyLoadOnlyCreditsTheStore) {

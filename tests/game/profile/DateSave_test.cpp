@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -132,6 +133,20 @@ TEST_F(DateSaveTest, FirstStartGivesTheFreshProfile) {
             EXPECT_EQ(*f.number, f.fallback);
         else
             EXPECT_EQ(*f.flag, f.fallback != 0);
+    }
+}
+
+TEST_F(DateSaveTest, NumbersOutsideEveryRuleLoadAsStored) {
+    for (int stored : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -1, 0}) {
+        SCOPED_TRACE(stored);
+        for (const Field& f : fields)
+            if (f.number) store->setInt(f.key, stored);
+        DateSave::getData();
+        for (const Field& f : fields) {
+            if (f.number) {
+                EXPECT_EQ(*f.number, stored) << f.key;
+            }
+        }
     }
 }
 
