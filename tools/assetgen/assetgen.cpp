@@ -114,6 +114,20 @@ void cutNotch(Canvas& c, int right, int bottom, int notchW, int notchH, int rim,
         }
 }
 
+// A round hollow in the board where the page lays a button of radius r: a dark lip and a
+// shaded floor, on the board only (beyond its edge there is nothing to hollow).
+void recess(Canvas& c, int cx, int cy, int r, Rgba colour) {
+    const Rgba lip = shade(colour, 0.3), floor = shade(colour, 0.55);
+    for (int y = cy - r - 6; y <= cy + r + 6; ++y)
+        for (int x = cx - r - 6; x <= cx + r + 6; ++x) {
+            if (c.at(x, y).a != 255) continue;
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const double outer = std::clamp(r + 5.5 - d, 0.0, 1.0), inner = std::clamp(r + 2.5 - d, 0.0, 1.0);
+            if (outer > 0) c.fillRect(x, y, 1, 1, withAlpha(lip, 255 * outer));
+            if (inner > 0) c.fillRect(x, y, 1, 1, withAlpha(floor, 255 * inner));
+        }
+}
+
 } // namespace
 
 void paintPanel(Canvas& c, const PictureSpec& p, const std::string& caption) {
@@ -156,10 +170,7 @@ void paintPanel(Canvas& c, const PictureSpec& p, const std::string& caption) {
     if (shape.notchW > 0)
         cutNotch(c, left + w, m + bodyH, shape.notchW, shape.notchH, b, shade(p.colour, 0.35),
                  shade(p.colour, 0.9));
-    if (shape.closeR > 0) {
-        c.fillCircle(shape.closeX, shape.closeY, shape.closeR + 5, shade(p.colour, 0.3));
-        c.fillCircle(shape.closeX, shape.closeY + 1, shape.closeR + 2, shade(p.colour, 0.55));
-    }
+    if (shape.closeR > 0) recess(c, shape.closeX, shape.closeY, shape.closeR, p.colour);
 }
 
 namespace {
