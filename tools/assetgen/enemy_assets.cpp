@@ -131,52 +131,52 @@ const EnemyArt kArt[20] = {
      Strike::Thrust, {13, 18}},
     {},
     // 61: a mohawked bomber in a bandolier
-    {{{.height = 0.76, .chest = 0.14, .waist = 0.12, .belly = 0.08, .arm = 0.06, .leg = 0.064, .head = 0.075,
+    {{{.height = 0.7, .chest = 0.14, .waist = 0.12, .belly = 0.08, .arm = 0.06, .leg = 0.064, .head = 0.075,
        .hips = 0.42, .hunch = 0.08},
       {{205, 145, 110}, {150, 40, 40}, {60, 50, 50}, {30, 25, 25}, {230, 60, 40}, {250, 200, 60}},
       Head::Mohawk, Weapon::Bomb, kStrap | kSleeveless | kPads},
      Strike::Punch, {6, 25}, Strike::Slam, Strike::Slam, {255, 150, 50}, true},
     // 62: a huge butcher with an apron and a cleaver
-    {{{.height = 0.78, .chest = 0.15, .waist = 0.15, .belly = 0.14, .arm = 0.062, .leg = 0.07, .head = 0.075,
+    {{{.height = 0.72, .chest = 0.15, .waist = 0.15, .belly = 0.14, .arm = 0.062, .leg = 0.07, .head = 0.075,
        .hips = 0.4, .hunch = 0.05},
       {{230, 180, 150}, {60, 60, 170}, {50, 50, 70}, {30, 30, 30}, {120, 70, 40}, {205, 220, 250}},
       Head::Bald, Weapon::Cleaver, kApron | kBeard},
      Strike::Swing, {2}, Strike::Leap, Strike::Spin, {200, 220, 255}, true},
     // 63: a storm witch with long hair, a cape and an orb staff
-    {{{.height = 0.74, .chest = 0.085, .waist = 0.062, .arm = 0.034, .leg = 0.042, .head = 0.07, .hips = 0.5},
+    {{{.height = 0.7, .chest = 0.085, .waist = 0.062, .arm = 0.034, .leg = 0.042, .head = 0.07, .hips = 0.5},
       {{235, 200, 170}, {40, 130, 60}, {30, 80, 40}, {30, 40, 30}, {245, 240, 130}, {150, 110, 60},
        {20, 70, 40}},
       Head::LongHair, Weapon::Staff, kCape | kCoat},
      Strike::Thrust, {2}, Strike::Cast, Strike::Cast, {240, 240, 120}, true},
     // 64: a bald monk in a long robe who fights open-handed
-    {{{.height = 0.76, .chest = 0.12, .waist = 0.1, .arm = 0.05, .leg = 0.054, .head = 0.075, .hips = 0.45},
+    {{{.height = 0.68, .chest = 0.12, .waist = 0.1, .arm = 0.05, .leg = 0.054, .head = 0.075, .hips = 0.45},
       {{225, 175, 130}, {130, 60, 140}, {90, 40, 100}, {40, 30, 40}, {230, 230, 230}, {255, 200, 80}},
       Head::Bald, Weapon::None, kRobe | kBeard | kStrap},
      Strike::Punch, {2}, Strike::Cast, Strike::Barrage, {255, 150, 240}, true, true},
     // 65: a horned, armoured charger, head low
-    {{{.height = 0.74, .chest = 0.16, .waist = 0.1, .arm = 0.07, .leg = 0.068, .head = 0.075, .hips = 0.43,
+    {{{.height = 0.66, .chest = 0.16, .waist = 0.1, .arm = 0.07, .leg = 0.068, .head = 0.075, .hips = 0.43,
        .hunch = 0.38},
       {{190, 140, 100}, {190, 110, 30}, {90, 60, 30}, {40, 30, 20}, {60, 40, 20}, {255, 230, 150}},
       Head::Horned, Weapon::None, kPads | kSpikes},
      Strike::Barrage, {5, 15}, Strike::Charge, Strike::Barrage, {255, 210, 120}, true},
     // 66: a hooded ninja with two blades
-    {{{.height = 0.74, .chest = 0.095, .waist = 0.07, .arm = 0.038, .leg = 0.048, .head = 0.072, .hips = 0.5,
+    {{{.height = 0.68, .chest = 0.095, .waist = 0.07, .arm = 0.038, .leg = 0.048, .head = 0.072, .hips = 0.5,
        .hunch = 0.12},
       {{210, 170, 140}, {50, 50, 55}, {40, 40, 45}, {20, 20, 20}, {20, 20, 20}, {240, 80, 70}},
       Head::Hood, Weapon::Blades, kStrap},
      Strike::Stab, {2}, Strike::Spin, Strike::Charge, {240, 80, 70}, true},
     // 67: a helmeted cyborg with a cannon for an arm
-    {{{.height = 0.76, .chest = 0.12, .waist = 0.09, .arm = 0.05, .leg = 0.058, .head = 0.075, .hips = 0.48},
+    {{{.height = 0.7, .chest = 0.12, .waist = 0.09, .arm = 0.05, .leg = 0.058, .head = 0.075, .hips = 0.48},
       {{200, 170, 150}, {30, 140, 160}, {40, 60, 70}, {30, 35, 40}, {30, 30, 30}, {170, 190, 205}},
       Head::Helmet, Weapon::GunArm, kPads},
      Strike::Barrage, {5, 9, 16, 19, 26, 32}, Strike::Barrage, Strike::Barrage, {150, 250, 255}, true},
     // 68: a walking war machine with missile pods
-    {{{.height = 0.78, .chest = 0.16, .waist = 0.12, .arm = 0.066, .leg = 0.07, .head = 0.07, .hips = 0.44},
+    {{{.height = 0.72, .chest = 0.16, .waist = 0.12, .arm = 0.066, .leg = 0.07, .head = 0.07, .hips = 0.44},
       {{150, 145, 60}, {165, 155, 45}, {110, 105, 40}, {70, 70, 60}, {255, 90, 40}, {120, 115, 50}},
       Head::Visor, Weapon::GunArm, kPods | kPads},
      Strike::Barrage, {6, 9, 16, 19, 22, 26}, Strike::Barrage, Strike::Cast, {255, 120, 40}, true},
     // 69: the horned demon king in a cape, with claws
-    {{{.height = 0.78, .chest = 0.14, .waist = 0.1, .arm = 0.056, .leg = 0.062, .head = 0.08, .hips = 0.46},
+    {{{.height = 0.72, .chest = 0.14, .waist = 0.1, .arm = 0.056, .leg = 0.062, .head = 0.08, .hips = 0.46},
       {{120, 30, 100}, {80, 15, 70}, {50, 10, 45}, {30, 10, 30}, {30, 10, 30}, {240, 225, 200},
        {200, 60, 30}},
       Head::Horned, Weapon::Claws, kCape | kSpikes | kSleeveless},
@@ -278,7 +278,8 @@ Pose guardOf(const EnemyArt& art) {
             p.backArm = g.back;
             p.weaponTurn = g.weaponTurn;
         }
-    if (f.weapon == Weapon::Staff) p.weaponTurn = levelStaff(f, p);
+    // A staff is held slanting up across the body; it comes level to strike.
+    if (f.weapon == Weapon::Staff) p.weaponTurn = levelStaff(f, p) + 0.55;
     return p;
 }
 
@@ -311,16 +312,16 @@ void applyStrike(Pose& p, Strike style, const EnemyArt& art, double e, double t)
         p.frontLeg.bend -= 0.4 * k;
         break;
     case Strike::Swing:
-        toward(p.frontArm, {2.7, 0.35}, {0.95, 0.1});
-        p.weaponTurn = lerp(g.weaponTurn, e < 0 ? 0.2 : -0.6, e < 0 ? w : k);
+        toward(p.frontArm, {2.45, 0.35}, {0.95, 0.1});
+        p.weaponTurn = lerp(g.weaponTurn, e < 0 ? 0.2 : -0.85, e < 0 ? w : k);
         toward(p.backArm, {1.2, 0.8}, {0.2, 1.3});
         p.lean += 0.28 * k - 0.12 * w;
         p.frontLeg.swing += 0.35 * k;
         break;
     case Strike::Thrust:
-        toward(p.frontArm, {0.3, 1.3}, {1.45, 0.05});
+        toward(p.frontArm, {0.3, 1.3}, {1.2, 0.1});
         toward(p.backArm, {0.1, 1.5}, {1.1, 0.3});
-        p.weaponTurn = levelStaff(f, p);
+        p.weaponTurn = levelStaff(f, p) + 0.55 * (1 - k);
         p.lean += 0.15 * k;
         p.frontLeg.swing += 0.4 * k;
         p.weaponTurn -= 0.15 * k;
@@ -347,8 +348,8 @@ void applyStrike(Pose& p, Strike style, const EnemyArt& art, double e, double t)
         break;
     case Strike::Spin: {
         const double a = 2 * kPi * 4 * t;
-        p.frontArm = {1.5 + 0.9 * std::cos(a), 0.1};
-        p.backArm = {1.5 - 0.9 * std::cos(a), 0.1};
+        p.frontArm = {1.5 + 0.7 * std::cos(a), 0.1};
+        p.backArm = {1.5 - 0.7 * std::cos(a), 0.1};
         p.lean += 0.15 * std::sin(a);
         p.glow = std::max(p.glow, 0.5 * std::sin(kPi * t));
         break;
@@ -369,7 +370,7 @@ void applyStrike(Pose& p, Strike style, const EnemyArt& art, double e, double t)
         const Strike each =
             f.weapon == Weapon::GunArm || f.weapon == Weapon::Rifle ? Strike::Shoot : Strike::Punch;
         if (f.weapon == Weapon::GunArm) {
-            toward(p.frontArm, {0.4, 0.9}, {1.45, 0.05});
+            toward(p.frontArm, {0.4, 0.9}, {1.25, 0.05});
             p.fire = k > 0.7 ? 1.0 : 0.0;
             p.lean += 0.1 * k;
         } else {
@@ -379,11 +380,11 @@ void applyStrike(Pose& p, Strike style, const EnemyArt& art, double e, double t)
     }
     case Strike::Leap: {
         const double up = std::sin(kPi * std::clamp(t / 0.7, 0.0, 1.0));
-        p.lift += 0.22 * up;
+        p.lift += 0.12 * up;
         p.frontLeg = {0.6 * up, -1.2 * up};
         p.backLeg = {0.1 * up, -1.4 * up};
-        toward(p.frontArm, {2.9, 0.2}, {1.2, 0.3});
-        p.backArm = lerp(p.backArm, {2.6, 0.4}, up);
+        toward(p.frontArm, {2.5, 0.2}, {1.2, 0.3});
+        p.backArm = lerp(p.backArm, {2.3, 0.4}, up);
         p.crouch += t > 0.7 ? 0.07 * (1 - (t - 0.7) / 0.3) : 0;
         p.glow = std::max(p.glow, 0.5 * up);
         break;
@@ -432,10 +433,13 @@ Pose poseOf(Act act, const EnemyArt& art, int i, int n) {
         const double bounce = t > 0.6 ? 0.06 * std::sin(kPi * std::min(1.0, (t - 0.6) / 0.25)) : 0;
         p.tilt = kPi / 2 * down;
         p.lift = bounce + 0.08 * std::sin(kPi * down);
-        p.frontArm = lerp(p.frontArm, {2.4, 0.3}, std::sin(kPi * down) * 0.8 + 0.2 * down);
-        p.backArm = lerp(p.backArm, {2.0, 0.5}, down);
-        p.frontLeg = lerp(p.frontLeg, {0.7, -1.0}, down);
-        p.backLeg = lerp(p.backLeg, {0.3, -0.6}, down);
+        // Arms thrown forward, which points them at the sky once it lies: a lying body is no
+        // longer than it is tall.
+        p.frontArm = lerp(p.frontArm, {1.6, 0.5}, down);
+        p.backArm = lerp(p.backArm, {1.2, 0.7}, down);
+        p.weaponTurn = lerp(p.weaponTurn, -0.5, down);
+        p.frontLeg = lerp(p.frontLeg, {1.1, -1.9}, down);
+        p.backLeg = lerp(p.backLeg, {0.7, -1.5}, down);
         p.nod = -0.3 * down;
         p.flash = std::max(0.0, 1 - 3 * t);
         break;
@@ -446,8 +450,9 @@ Pose poseOf(Act act, const EnemyArt& art, int i, int n) {
         p.crouch = 0.12 * std::sin(kPi * up);
         p.frontArm = lerp({1.2, 0.2}, p.frontArm, up);
         p.backArm = lerp({0.6, 0.2}, p.backArm, up);
-        p.frontLeg = lerp({0.9, -1.6}, p.frontLeg, up);
-        p.backLeg = lerp({0.4, -1.2}, p.backLeg, up);
+        p.weaponTurn = lerp(-0.5, p.weaponTurn, up);
+        p.frontLeg = lerp({1.1, -1.9}, p.frontLeg, up);
+        p.backLeg = lerp({0.7, -1.5}, p.backLeg, up);
         break;
     }
     case Act::Attack:

@@ -138,38 +138,39 @@ void drawWeapon(Builder& f, const FigureLook& look, const Pose& pose, const Join
         break;
     case Weapon::Knife:
         f.capsule(hand - d * (0.03 * s), arm * 0.4, hand, arm * 0.4, {60, 40, 30});
-        f.convex({hand + across * (0.022 * s), hand + d * (0.17 * s), hand - across * (0.012 * s)}, gear);
+        f.convex({hand + across * (0.022 * s), hand + d * (0.14 * s), hand - across * (0.012 * s)}, gear);
         break;
     case Weapon::Bat:
-        f.capsule(hand - d * (0.04 * s), arm * 0.45, hand + d * (0.4 * s), arm * 1.0, gear);
+        f.capsule(hand - d * (0.04 * s), arm * 0.45, hand + d * (0.32 * s), arm * 1.0, gear);
         break;
     case Weapon::Cleaver: {
-        f.capsule(hand - d * (0.03 * s), arm * 0.45, hand + d * (0.12 * s), arm * 0.45, {70, 45, 30});
-        const P2 a = hand + d * (0.1 * s), b = hand + d * (0.44 * s);
-        const P2 w = across * (0.17 * s);
+        f.capsule(hand - d * (0.03 * s), arm * 0.45, hand + d * (0.1 * s), arm * 0.45, {70, 45, 30});
+        // The edge leads a downward chop and faces forward when raised.
+        const P2 a = hand + d * (0.08 * s), b = hand + d * (0.34 * s);
+        const P2 w = across * (-0.15 * s);
         f.convex({a, b, b + w, a + w * 0.85}, gear);
-        f.circle(a + d * (0.26 * s) + w * 0.7, 0.02 * s, dark);
+        f.circle(a + d * (0.2 * s) + w * 0.7, 0.018 * s, dark);
         break;
     }
     case Weapon::Staff:
-        f.capsule(hand - d * (0.42 * s), arm * 0.45, hand + d * (0.48 * s), arm * 0.45, gear);
-        f.circle(hand + d * (0.48 * s), arm * 0.75, mix(gear, kWhite, 0.5));
+        f.capsule(hand - d * (0.34 * s), arm * 0.45, hand + d * (0.34 * s), arm * 0.45, gear);
+        f.circle(hand + d * (0.34 * s), arm * 0.75, mix(gear, kWhite, 0.5));
         break;
     case Weapon::Claws:
         for (int k = -1; k <= 1; ++k) {
             const P2 dk = limbDir(angle + pose.weaponTurn + 0.32 * k);
-            f.capsule(hand, arm * 0.35, hand + dk * (0.13 * s), 0.5, gear);
+            f.capsule(hand, arm * 0.35, hand + dk * (0.1 * s), 0.5, gear);
         }
         break;
     case Weapon::Hammer: {
-        f.capsule(hand - d * (0.08 * s), arm * 0.45, hand + d * (0.42 * s), arm * 0.45, {90, 60, 40});
-        const P2 h = hand + d * (0.42 * s);
+        f.capsule(hand - d * (0.08 * s), arm * 0.45, hand + d * (0.34 * s), arm * 0.45, {90, 60, 40});
+        const P2 h = hand + d * (0.34 * s);
         const P2 w = across * (0.13 * s), l = d * (0.08 * s);
         f.convex({h - w - l, h + w - l, h + w + l, h - w + l}, gear);
         break;
     }
     case Weapon::Blades:
-        f.capsule(hand, arm * 0.5, hand + d * (0.32 * s), 0.8, gear);
+        f.capsule(hand, arm * 0.5, hand + d * (0.26 * s), 0.8, gear);
         break;
     case Weapon::Bomb: {
         const P2 c = hand + P2{0, 0.05 * s};
@@ -188,9 +189,9 @@ void drawWeapon(Builder& f, const FigureLook& look, const Pose& pose, const Join
                   hand + P2{0, 0.015 * s}, hand + P2{0, -0.02 * s}},
                  {110, 70, 40});
         f.capsule(hand, 0.025 * s, hand + aim * (0.2 * s), 0.022 * s, dark);
-        f.capsule(hand + aim * (0.18 * s), 0.012 * s, hand + aim * (0.42 * s), 0.012 * s, dark);
+        f.capsule(hand + aim * (0.18 * s), 0.012 * s, hand + aim * (0.34 * s), 0.012 * s, dark);
         if (pose.fire > 0) {
-            const P2 muzzle = hand + aim * (0.45 * s);
+            const P2 muzzle = hand + aim * (0.36 * s);
             f.soft(muzzle + aim * (0.03 * s), 0.09 * s * pose.fire, 0.05 * s * pose.fire,
                    {255, 210, 80, 220});
             f.soft(muzzle + aim * (0.02 * s), 0.04 * s * pose.fire, 0.025 * s * pose.fire, {255, 255, 220});
@@ -335,10 +336,10 @@ void drawArm(Builder& f, const FigureLook& look, const Pose& pose, const Joints&
     if (front && look.weapon == Weapon::GunArm) {
         const P2 d = limbDir(fore);
         const Rgba gun = col.gear;
-        f.capsule(elbow, r * 1.3, elbow + d * (0.24 * s), r * 1.1, gun);
-        f.capsule(elbow + d * (0.22 * s), r * 0.7, elbow + d * (0.3 * s), r * 0.7, shade(gun, 0.6));
+        f.capsule(elbow, r * 1.3, elbow + d * (0.2 * s), r * 1.1, gun);
+        f.capsule(elbow + d * (0.18 * s), r * 0.7, elbow + d * (0.25 * s), r * 0.7, shade(gun, 0.6));
         if (pose.fire > 0) {
-            const P2 m = elbow + d * (0.34 * s);
+            const P2 m = elbow + d * (0.29 * s);
             f.soft(m, 0.08 * s * pose.fire, 0.08 * s * pose.fire, withAlpha(pose.glowColour, 210));
             f.soft(m, 0.035 * s * pose.fire, 0.035 * s * pose.fire, kWhite);
         }
@@ -374,12 +375,18 @@ void drawBody(Builder& f, const FigureLook& look, const Pose& pose, const Joints
         f.soft(j.chest, s * (0.32 + 0.14 * g), s * (0.42 + 0.16 * g), withAlpha(pose.glowColour, 70 * g));
         f.soft(j.chest, s * (0.2 + 0.08 * g), s * (0.28 + 0.1 * g), withAlpha(pose.glowColour, 90 * g));
     }
+    // A cape, a tail and the like hang by the world's down, not the body's: as a body goes
+    // down they swing under it instead of into the ground.
+    const double lying = std::clamp(pose.tilt / (kPi / 2), 0.0, 1.0);
+    auto hanging = [&](P2 from, P2 standing, P2 lyingDown) {
+        return from + rotate(standing * (1 - lying) + lyingDown * lying, -pose.tilt);
+    };
     if (look.extras & kCape) {
         const double wave = 0.04 * s * std::sin(6 * pose.lean + 3 * pose.frontLeg.swing);
-        f.convex({j.shoulder + fwd * (0.03 * s),
-                  j.shoulder - fwd * (b.chest * s),
-                  {-0.3 * s + wave, 0.04 * s},
-                  {0.02 * s, 0.04 * s}},
+        const P2 back = j.shoulder - fwd * (b.chest * s);
+        f.convex({j.shoulder + fwd * (0.03 * s), back,
+                  hanging(back, P2{-0.3 * s + wave, 0.04 * s} - back, {0.45 * s, -0.1 * s}),
+                  hanging(j.shoulder, P2{0.02 * s, 0.04 * s} - j.shoulder, {0.4 * s, -0.04 * s})},
                  col.cape);
     }
     if (look.extras & kPods) {
@@ -396,8 +403,9 @@ void drawBody(Builder& f, const FigureLook& look, const Pose& pose, const Joints
     if (look.extras & kTail) {
         const double sway = 0.05 * s * std::sin(3 * pose.frontLeg.swing + 2 * pose.lean);
         const P2 t0 = j.pelvis - fwd * (b.waist * s * 0.6);
-        const P2 t1 = {t0.x - 0.17 * s, std::max(0.06 * s, t0.y - 0.16 * s) + sway * 0.3};
-        const P2 t2 = {t1.x - 0.16 * s, 0.05 * s + sway};
+        const P2 t1 = hanging(t0, {-0.17 * s, std::max(0.06 * s - t0.y, -0.16 * s) + sway * 0.3},
+                              {0.15 * s, -0.06 * s});
+        const P2 t2 = hanging(t1, {-0.16 * s, 0.05 * s + sway - t1.y}, {0.16 * s, 0.02 * s});
         f.capsule(t0, b.leg * s * 1.5, t1, b.leg * s * 1.0, col.top);
         f.capsule(t1, b.leg * s * 1.0, t2, b.leg * s * 0.3, col.top);
     }
@@ -480,7 +488,12 @@ void drawFigure(Canvas& c, const FigureLook& look, const Pose& pose, double cent
         sh.a = place(sh.a);
         sh.b = place(sh.b);
         if (sh.kind == Shape::Ellipse) sh.angle += pose.tilt;
-        if (!sh.rimmed) continue;
+        if (!sh.rimmed) {
+            // A glow or a flash widens the picture but never holds the body up.
+            left = std::min(left, sh.a.x - sh.ra);
+            right = std::max(right, sh.a.x + sh.ra);
+            continue;
+        }
         extent(sh.a, sh.kind == Shape::Capsule ? sh.ra : std::max(sh.ra, sh.rb));
         if (sh.kind == Shape::Capsule) extent(sh.b, sh.rb);
     }
@@ -491,9 +504,10 @@ void drawFigure(Canvas& c, const FigureLook& look, const Pose& pose, double cent
     double shiftX = centreX - 0.5 * (left + right) * lying;
     // A body reaching past the frame's edge (a lunge, a long jaw) slides back a little rather
     // than lose its head; its feet stay on the shadow's width.
+    const double margin = rim + 2;
     const double over =
-        std::max(shiftX + right + rim - c.width(), 0.0) - std::max(-(shiftX + left - rim), 0.0);
-    shiftX -= std::clamp(over, -0.12 * s, 0.12 * s);
+        std::max(shiftX + right + margin - c.width(), 0.0) - std::max(margin - (shiftX + left), 0.0);
+    shiftX -= std::clamp(over, -0.2 * s, 0.2 * s);
     auto screen = [&](P2 p) {
         return std::pair<float, float>(static_cast<float>(shiftX + p.x),
                                        static_cast<float>(groundY - rim - (p.y + rise)));
