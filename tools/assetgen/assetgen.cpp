@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "colour.h"
 #include "generators.h"
 #include "manifest.h"
 
@@ -54,29 +55,9 @@ std::uint64_t seedOf(const char* name) {
 
 // ---- pictures ----
 
-std::uint8_t clamp8(double v) {
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
-}
-
-Rgba shade(Rgba c, double k) {
-    return {clamp8(c.r * k), clamp8(c.g * k), clamp8(c.b * k), c.a};
-}
-
-Rgba mix(Rgba a, Rgba b, double t) {
-    return {clamp8(a.r + (b.r - a.r) * t), clamp8(a.g + (b.g - a.g) * t), clamp8(a.b + (b.b - a.b) * t),
-            clamp8(a.a + (b.a - a.a) * t)};
-}
-
-Rgba withAlpha(Rgba c, int a) {
-    return {c.r, c.g, c.b, clamp8(a)};
-}
-
 double luminance(Rgba c) {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
 }
-
-const Rgba kWhite{255, 255, 255};
-const Rgba kInk{20, 16, 28};
 
 // The largest pixel size at which text fits in maxW x maxH.
 int fitText(const std::string& text, int maxW, int maxH) {
@@ -114,24 +95,84 @@ void paintPlain(Canvas& c, const PictureSpec& p, const std::string& caption) {
     if (!caption.empty()) c.text(caption, w / 2, h / 2, fitText(caption, w * 8 / 10, h / 3), kWhite);
 }
 
+// The lower right corner of a board cut back to a dark, see-through pocket with a rim along
+// the cut: a button the page keeps beside the panel sits in the pocket, not on the board.
+void cutNotch(Canvas& c, int right, int bottom, int notchW, int notchH, int rim, Rgba edge, Rgba body) {
+    const int nx = right - notchW, ny = bottom - notchH, band = 3 * rim;
+    for (int y = std::max(0, ny - band); y < c.height(); ++y)
+        for (int x = std::max(0, nx - band); x < c.width(); ++x) {
+            const int dx = nx - x, dy = ny - y;
+            const double d = dx > 0 && dy > 0 ? std::hypot(dx, dy) : std::max(dx, dy);
+            if (c.at(x, y).a == 0) continue;
+            if (d < 0)
+                c.set(x, y, withAlpha(kInk, 120));
+            else if (d < rim)
+                c.set(x, y, edge);
+            else if (d < band)
+                c.set(x, y, body);
+        }
+}
+
+// A round hollow in the board where the page lays a button of radius r: a dark lip and a
+// shaded floor, on the board only (beyond its edge there is nothing to hollow).
+void recess(Canvas& c, int cx, int cy, int r, Rgba colour) {
+    const Rgba lip = shade(colour, 0.3), floor = shade(colour, 0.55);
+    for (int y = cy - r - 6; y <= cy + r + 6; ++y)
+        for (int x = cx - r - 6; x <= cx + r + 6; ++x) {
+            if (c.at(x, y).a != 255) continue;
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const double outer = std::clamp(r + 5.5 - d, 0.0, 1.0), inner = std::clamp(r + 2.5 - d, 0.0, 1.0);
+            if (outer > 0) c.fillRect(x, y, 1, 1, withAlpha(lip, 255 * outer));
+            if (inner > 0) c.fillRect(x, y, 1, 1, withAlpha(floor, 255 * inner));
+        }
+}
+
+} // namespace
+
 void paintPanel(Canvas& c, const PictureSpec& p, const std::string& caption) {
-    const int w = c.width(), h = c.height();
+    const PanelShape& shape = p.panel;
+    const int m = shape.backing, left = shape.openLeft + m;
+    const int w = c.width() - shape.openLeft - shape.openRight - 2 * m, h = c.height() - 2 * m;
+    if (m > 0) {
+        // Faint at the picture's edge, dark at the board's: the page behind recedes.
+        for (int k = 0; k < 3; ++k) {
+            const int in = m * k / 3;
+            c.fillRoundRect(shape.openLeft + in, in, w + 2 * (m - in), h + 2 * (m - in), m + 10 - in,
+                            withAlpha(kInk, 55 + 15 * k), withAlpha(kInk, 55 + 15 * k));
+        }
+    }
     const int drop = std::max(2, h / 40), b = std::max(2, std::min(w, h) / 40);
-    const int r = std::max(4, std::min(w, h) / 10), bodyH = h - drop;
-    c.fillRoundRect(0, drop, w, bodyH, r, withAlpha(kInk, 120), withAlpha(kInk, 120));
-    c.fillRoundRect(0, 0, w, bodyH, r, shade(p.colour, 0.35), shade(p.colour, 0.3));
-    c.fillRoundRect(b, b, w - 2 * b, bodyH - 2 * b, r - b, shade(p.colour, 1.15), shade(p.colour, 0.9));
+    int r = std::max(4, std::min(w, h) / (m > 0 ? 16 : 10));
+    const int bodyH = h - drop;
+    if (shape.closeR > 0) {
+        // A close button near a corner sits inside the rounding, not over it.
+        const int fromCorner = std::min(left + w - shape.closeX, shape.closeY - m) - shape.closeR;
+        r = std::clamp(fromCorner, 4, r);
+    }
+    c.fillRoundRect(left, m + drop, w, bodyH, r, withAlpha(kInk, 120), withAlpha(kInk, 120));
+    c.fillRoundRect(left, m, w, bodyH, r, shade(p.colour, 0.35), shade(p.colour, 0.3));
+    c.fillRoundRect(left + b, m + b, w - 2 * b, bodyH - 2 * b, r - b, shade(p.colour, 1.15),
+                    shade(p.colour, 0.9));
     int wellTop = 3 * b;
     if (!caption.empty()) {
         const int band = std::clamp(bodyH / 6, 20, 80);
-        c.fillRoundRect(b, b, w - 2 * b, band, r - b, shade(p.colour, 1.45), shade(p.colour, 1.1));
-        c.fillRect(2 * b, b + band, w - 4 * b, std::max(1, b / 2), shade(p.colour, 0.5));
-        c.text(caption, w / 2, b + band / 2, fitText(caption, w * 8 / 10, band * 6 / 10), kWhite);
+        c.fillRoundRect(left + b, m + b, w - 2 * b, band, r - b, shade(p.colour, 1.45), shade(p.colour, 1.1));
+        c.fillRect(left + 2 * b, m + b + band, w - 4 * b, std::max(1, b / 2), shade(p.colour, 0.5));
+        int textW = w * 8 / 10;
+        if (shape.closeR > 0 && shape.closeY < m + b + band + shape.closeR)
+            textW = std::min(textW, 2 * (shape.closeX - shape.closeR - 8 - (left + w / 2)));
+        c.text(caption, left + w / 2, m + b + band / 2, fitText(caption, textW, band * 6 / 10), kWhite);
         wellTop = b + band + 2 * b;
     }
-    c.fillRoundRect(3 * b, wellTop, w - 6 * b, bodyH - wellTop - 3 * b, r / 2, shade(p.colour, 0.7),
-                    shade(p.colour, 0.82));
+    c.fillRoundRect(left + 3 * b, m + wellTop, w - 6 * b, bodyH - wellTop - 3 * b, r / 2,
+                    shade(p.colour, 0.7), shade(p.colour, 0.82));
+    if (shape.notchW > 0)
+        cutNotch(c, left + w, m + bodyH, shape.notchW, shape.notchH, b, shade(p.colour, 0.35),
+                 shade(p.colour, 0.9));
+    if (shape.closeR > 0) recess(c, shape.closeX, shape.closeY, shape.closeR, p.colour);
 }
+
+namespace {
 
 void paintButton(Canvas& c, const PictureSpec& p, const std::string& caption) {
     const int w = c.width(), h = c.height();
@@ -193,6 +234,49 @@ void paintRoundButton(Canvas& c, const PictureSpec& p, const std::string& captio
     c.fillCircle(cx - r / 4, cy - r / 3, r / 3, withAlpha(kWhite, 70));
     if (!caption.empty() && !paintSymbol(c, caption, cx, cy, r - b))
         c.text(caption, cx, cy, fitText(caption, r * 14 / 10, r * 9 / 10), kWhite);
+}
+
+// The joystick's base: a chevron at each of its four ways, just inside the rim.
+void paintWays(Canvas& c, float cx, float cy, float r, Rgba colour) {
+    const double kQuarter = 1.5707963267948966;
+    for (int k = 0; k < 4; ++k) {
+        const double a = k * kQuarter, ca = std::cos(a), sa = std::sin(a);
+        const float tip = r * 0.9f, base = r * 0.72f, half = r * 0.14f;
+        auto at = [&](float along, float side) {
+            return std::pair<float, float>(cx + static_cast<float>(along * ca - side * sa),
+                                           cy + static_cast<float>(along * sa + side * ca));
+        };
+        c.fillConvex({at(tip, 0), at(base, half), at(base, -half)}, colour);
+    }
+}
+
+void paintControl(Canvas& c, const PictureSpec& p, const std::string& caption) {
+    const float cx = c.width() / 2.0f, cy = c.height() / 2.0f;
+    const float r = std::min(c.width(), c.height()) / 2.0f - 1;
+    const float rim = std::max(3.0f, r / 12);
+    c.fillEllipse(cx, cy, r - rim / 2, r - rim / 2, 0, withAlpha(shade(p.colour, 0.6), p.colour.a));
+    // A dark line outside the rim and a light one inside keep it visible on any stage.
+    c.fillRing(cx, cy, r - 0.5f, 1.5f, withAlpha(kInk, 150));
+    c.fillRing(cx, cy, r - rim / 2 - 1, rim, withAlpha(mix(p.colour, kWhite, 0.35), 215));
+    c.fillRing(cx, cy, r - rim - 1.5f, 1.5f, withAlpha(kWhite, 70));
+    if (caption == "<>")
+        paintWays(c, cx, cy, r - rim, withAlpha(mix(p.colour, kWhite, 0.5), 190));
+    else if (!caption.empty() && !paintSymbol(c, caption, static_cast<int>(cx), static_cast<int>(cy),
+                                              static_cast<int>(r * 0.75f)))
+        c.text(caption, static_cast<int>(cx), static_cast<int>(cy),
+               fitText(caption, static_cast<int>(r * 1.45f), static_cast<int>(r * 0.55f)),
+               withAlpha(kWhite, 235));
+}
+
+// Dark at the centre, gone at the rim, with no edge: it reads as a shadow, not a ball.
+void paintShadow(Canvas& c, const PictureSpec& p) {
+    const double rx = c.width() / 2.0, ry = c.height() / 2.0;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) {
+            const double u = (x + 0.5 - rx) / rx, v = (y + 0.5 - ry) / ry;
+            const double fall = std::max(0.0, 1 - (u * u + v * v));
+            if (fall > 0) c.set(x, y, withAlpha(p.colour, p.colour.a * std::pow(fall, 1.4)));
+        }
 }
 
 void paintBuildings(Canvas& c, Rng& rng, int horizon, Rgba body, int minH, int maxH, int minW, int maxW,
@@ -329,6 +413,12 @@ bool writePicture(const fs::path& path, const PictureSpec& p) {
         break;
     case Look::Digits:
         paintDigits(c, p, caption);
+        break;
+    case Look::Control:
+        paintControl(c, p, caption);
+        break;
+    case Look::Shadow:
+        paintShadow(c, p);
         break;
     }
     return c.savePng(path);

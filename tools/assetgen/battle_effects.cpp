@@ -1,6 +1,6 @@
-// The battle's one-shot effect sheets: the hit spark, the blast shots and the gunman's muzzle
-// flash. Each frame is a star that widens and fades with its index and carries its number
-// faintly, so a skipped or stuck frame shows on screen.
+// The battle's one-shot effect sheets: the hit spark and the blast shots. Each frame is a
+// star that widens, turns and fades with its index, so a skipped or stuck frame shows on
+// screen; no frame carries text, as the battle mirrors effects with their fighter.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,8 +39,6 @@ const EffectSheet kSheets[] = {
      {210, 235, 255}, {70, 120, 255}, 6},
     {"effectNew/meffect_11_2.plist", "meffect_11_2.png", "meffect11_01", 9, 128, 96,
      {220, 255, 220}, {40, 200, 90}, 6},
-    {"mon3/meffect_3_1.plist", "meffect_3_1.png", "meffect3_01", 26, 128, 96,
-     {255, 250, 200}, {255, 150, 40}, 4},
 };
 // clang-format on
 
@@ -69,7 +67,6 @@ void drawStar(Canvas& c, const EffectSheet& s, int i) {
                        px(r * 0.3, a + side), py(r * 0.3, a + side), rays);
     }
     c.fillCircle(cx, cy, static_cast<int>(r * 0.35) + 2, core);
-    c.text(std::to_string(i + 1), cx, c.height() - c.height() / 8, c.height() / 7, {40, 40, 40, 70}, false);
 }
 
 bool generateBattleEffects(const fs::path& out) {

@@ -1,7 +1,8 @@
 // The sheets of the hero's first-skill beam, one per hero. The game draws a beam at scale 6
 // from its left end (anchor (0, 0.5)), so a frame is a long, low strip whose beam starts at
 // the left edge. Across a sheet the beam shoots out, pulses while at full length and fades,
-// and each frame carries its number faintly, so a stuck or skipped frame shows on screen.
+// its sparks moving on each frame, so a stuck or skipped frame shows on screen; the battle
+// mirrors a beam fired to the left, so no frame carries text.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -75,8 +76,6 @@ void drawBeam(Canvas& c, const BeamSheet& s, int i) {
         const double side = (k % 2 ? 1 : -1) * half * (0.5 + 0.4 * std::sin(i + k));
         c.fillCircle(toInt(along), toInt(cy + side), 2, withAlpha({255, 255, 255, 255}, 0.85 * fade));
     }
-    c.text(std::to_string(i + 1), c.width() - 12, c.height() - 7, 10, withAlpha({40, 40, 40, 255}, 0.3),
-           false);
 }
 
 bool writeBeamSheet(const fs::path& out, const BeamSheet& s) {

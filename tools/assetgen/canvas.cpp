@@ -183,6 +183,15 @@ Rgba Canvas::at(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+void Canvas::set(int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    std::uint8_t* p = &m_pixels[(static_cast<std::size_t>(y) * m_width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
 // Straight-alpha "over"; kept in this file so the shape loops inline it.
 void Canvas::blend(int x, int y, Rgba c, float coverage) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height || coverage <= 0 || c.a == 0) return;
@@ -313,6 +322,108 @@ void Canvas::fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgba c
             d = std::min(d, nx[2] * px + ny[2] * py + off[2]);
             blend(x, y, c, clamp01(d + 0.5f));
         }
+}
+
+template <class Distance>
+void Canvas::fillByDistance(float left, float top, float right, float bottom, const Distance& distance,
+                            Rgba c, float rim, Rgba rimColour) {
+    const float pad = std::max(0.0f, rim) + 1;
+    const int ya = std::max(0, static_cast<int>(std::floor(top - pad)));
+    const int yb = std::min(m_height, static_cast<int>(std::ceil(bottom + pad)) + 1);
+    const int xa = std::max(0, static_cast<int>(std::floor(left - pad)));
+    const int xb = std::min(m_width, static_cast<int>(std::ceil(right + pad)) + 1);
+    for (int y = ya; y < yb; ++y)
+        for (int x = xa; x < xb; ++x) {
+            const float d = distance(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            if (rim > 0) blend(x, y, rimColour, clamp01(rim + 0.5f - d));
+            blend(x, y, c, clamp01(0.5f - d));
+        }
+}
+
+void Canvas::fillCapsule(float x0, float y0, float r0, float x1, float y1, float r1, Rgba c, float rim,
+                         Rgba rimColour) {
+    // Distance to a round cone: the two end circles joined by their outer tangents.
+    const float bx = x1 - x0, by = y1 - y0;
+    const float h = bx * bx + by * by;
+    const float dr = r0 - r1;
+    if (h <= dr * dr) {
+        // One circle holds the other: the larger is the shape.
+        const float cx = r0 >= r1 ? x0 : x1, cy = r0 >= r1 ? y0 : y1, r = std::max(r0, r1);
+        fillEllipse(cx, cy, r, r, 0, c, rim, rimColour);
+        return;
+    }
+    const float cx = std::sqrt(h - dr * dr), cy = dr;
+    auto distance = [=](float px, float py) {
+        px -= x0;
+        py -= y0;
+        const float qx = std::fabs(px * by - py * bx) / h, qy = (px * bx + py * by) / h;
+        const float k = cx * qy - cy * qx, m = cx * qx + cy * qy, n = qx * qx + qy * qy;
+        if (k < 0) return std::sqrt(h * n) - r0;
+        if (k > cx) return std::sqrt(h * (n + 1 - 2 * qy)) - r1;
+        return m - r0;
+    };
+    fillByDistance(std::min(x0 - r0, x1 - r1), std::min(y0 - r0, y1 - r1), std::max(x0 + r0, x1 + r1),
+                   std::max(y0 + r0, y1 + r1), distance, c, rim, rimColour);
+}
+
+void Canvas::fillEllipse(float cx, float cy, float rx, float ry, float angle, Rgba c, float rim,
+                         Rgba rimColour) {
+    if (rx <= 0 || ry <= 0) return;
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    // Close to the true distance near the outline, which is all the edge and the rim need.
+    auto distance = [=](float px, float py) {
+        const float dx = px - cx, dy = py - cy;
+        const float u = (dx * ca + dy * sa) / rx, v = (-dx * sa + dy * ca) / ry;
+        const float k0 = std::sqrt(u * u + v * v);
+        const float k1 = std::sqrt(u * u / (rx * rx) + v * v / (ry * ry));
+        return k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(rx, ry);
+    };
+    const float ex = std::sqrt(rx * rx * ca * ca + ry * ry * sa * sa);
+    const float ey = std::sqrt(rx * rx * sa * sa + ry * ry * ca * ca);
+    fillByDistance(cx - ex, cy - ey, cx + ex, cy + ey, distance, c, rim, rimColour);
+}
+
+void Canvas::fillConvex(const std::vector<std::pair<float, float>>& corners, Rgba c, float rim,
+                        Rgba rimColour) {
+    const std::size_t n = corners.size();
+    if (n < 3) return;
+    float area = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& [ax, ay] = corners[i];
+        const auto& [bx, by] = corners[(i + 1) % n];
+        area += ax * by - bx * ay;
+    }
+    if (area == 0) return;
+    const float sign = area > 0 ? 1.0f : -1.0f;
+    struct Edge {
+        float nx, ny, off;
+    };
+    std::vector<Edge> edges;
+    float left = corners[0].first, right = left, top = corners[0].second, bottom = top;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& [ax, ay] = corners[i];
+        const auto& [bx, by] = corners[(i + 1) % n];
+        const float len = std::hypot(bx - ax, by - ay);
+        if (len == 0) continue;
+        // Outward normals, so the largest edge distance is the distance to the polygon.
+        const float nx = (by - ay) / len * sign, ny = -(bx - ax) / len * sign;
+        edges.push_back({nx, ny, -(nx * ax + ny * ay)});
+        left = std::min(left, ax), right = std::max(right, ax);
+        top = std::min(top, ay), bottom = std::max(bottom, ay);
+    }
+    auto distance = [&edges](float px, float py) {
+        float d = -1e9f;
+        for (const Edge& e : edges)
+            d = std::max(d, e.nx * px + e.ny * py + e.off);
+        return d;
+    };
+    fillByDistance(left, top, right, bottom, distance, c, rim, rimColour);
+}
+
+void Canvas::fillRing(float cx, float cy, float r, float width, Rgba c) {
+    const float half = width / 2, outer = r + half;
+    auto distance = [=](float px, float py) { return std::fabs(std::hypot(px - cx, py - cy) - r) - half; };
+    fillByDistance(cx - outer, cy - outer, cx + outer, cy + outer, distance, c, 0, {});
 }
 
 void Canvas::text(std::string_view utf8, int cx, int cy, int pixelSize, Rgba c, bool outline) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct Rgba {
@@ -27,6 +28,19 @@ public:
     void fillCircle(int cx, int cy, int radius, Rgba c);
     void line(int x0, int y0, int x1, int y1, int thickness, Rgba c);
     void fillTriangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgba c);
+    // Smooth shapes at sub-pixel positions, for figures that move a little each frame. A rim
+    // wider than 0 is drawn in rimColour around the shape, under it, in the same pass.
+    // A capsule whose radius runs from r0 at (x0, y0) to r1 at (x1, y1): limbs, bodies, tails.
+    void fillCapsule(float x0, float y0, float r0, float x1, float y1, float r1, Rgba c, float rim = 0,
+                     Rgba rimColour = {});
+    // An ellipse turned by angle (radians, clockwise on screen).
+    void fillEllipse(float cx, float cy, float rx, float ry, float angle, Rgba c, float rim = 0,
+                     Rgba rimColour = {});
+    // A convex polygon, corners in either order.
+    void fillConvex(const std::vector<std::pair<float, float>>& corners, Rgba c, float rim = 0,
+                    Rgba rimColour = {});
+    // A ring of the given width centred on a circle of radius r.
+    void fillRing(float cx, float cy, float r, float width, Rgba c);
     // Text centred on (cx, cy) in the pack's bold font; a dark outline keeps it legible.
     void text(std::string_view utf8, int cx, int cy, int pixelSize, Rgba c, bool outline = true);
     // Rows blend from top to bottom; radius 0 gives square corners.
@@ -39,9 +53,15 @@ public:
     bool savePng(const std::filesystem::path& path) const;
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
     Rgba at(int x, int y) const;
+    // Replaces one pixel, unblended; outside the canvas it does nothing.
+    void set(int x, int y, Rgba c);
 
 private:
     void blend(int x, int y, Rgba c, float coverage);
+    // Fills by a signed distance (negative inside, in pixels) over the box it may cover.
+    template <class Distance>
+    void fillByDistance(float left, float top, float right, float bottom, const Distance& distance, Rgba c,
+                        float rim, Rgba rimColour);
     int m_width;
     int m_height;
     std::vector<std::uint8_t> m_pixels;

@@ -1,6 +1,7 @@
 // The hero's effect sheets (charge "super" effects and the skill bursts) and the blank picture
 // frame effects start from. Each frame of a sheet is a burst that grows and turns with its
-// index and carries its number faintly, so a stuck or skipped frame shows on screen.
+// index, so a stuck or skipped frame shows on screen; no frame carries text, as the hero's
+// effects turn with the hero.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -73,8 +74,6 @@ void drawBurst(Canvas& c, const HeroSheet& s, int i) {
         c.fillTriangle(b1x, b1y, tipX, tipY, b2x, b2y, withAlpha(s.rays, alpha));
     }
     c.fillCircle(cx, cy, static_cast<int>(r * 0.4) + 2, withAlpha(s.core, alpha));
-    c.text(std::to_string(i + 1), cx, c.height() - c.height() / 10, c.height() / 8,
-           withAlpha({40, 40, 40}, 70), false);
 }
 
 bool writeHeroSheet(const fs::path& out, const HeroSheet& s) {

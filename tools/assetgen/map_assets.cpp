@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "colour.h"
 #include "common/FrameName.h"
 #include "generators.h"
 
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr Rgba kInk{20, 18, 28};
-constexpr Rgba kWhite{255, 255, 255};
 
 // Mission pictures are drawn at this size and shown at 0.8 of the height.
 constexpr int kMissionW = 160, kMissionH = 150;
@@ -30,15 +29,6 @@ constexpr int kPointSize = 130;
 // One colour per stage, shared by its point and its missions, so a panel matches its stage.
 constexpr Rgba kStageColours[6] = {{70, 160, 80},  {200, 150, 60}, {70, 120, 200},
                                    {160, 80, 170}, {200, 70, 60},  {90, 90, 110}};
-
-Rgba withAlpha(Rgba c, int a) {
-    return {c.r, c.g, c.b, static_cast<std::uint8_t>(std::clamp(a, 0, 255))};
-}
-
-Rgba shade(Rgba c, double k) {
-    auto f = [k](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0, 255.0)); };
-    return {f(c.r), f(c.g), f(c.b), c.a};
-}
 
 bool save(const Canvas& c, const fs::path& path) {
     fs::create_directories(path.parent_path());
@@ -109,29 +99,39 @@ Canvas plate() {
     return c;
 }
 
-void padlock(Canvas& c, int cx, int cy, int size, Rgba body) {
-    const int bw = size, bh = size * 3 / 4;
-    const int top = cy - bh / 2 + size / 8;
-    const int r = bw * 3 / 10, thick = std::max(3, size / 7);
-    auto at = [&](double a, bool x) {
-        return (x ? cx : top) + static_cast<int>(std::lround(r * (x ? std::cos(a) : std::sin(a))));
-    };
-    for (int k = 0; k < 16; ++k) {
-        const double a0 = kPi + kPi * k / 16, a1 = kPi + kPi * (k + 1) / 16;
-        c.line(at(a0, true), at(a0, false), at(a1, true), at(a1, false), thick, kInk);
-    }
-    c.fillRoundRect(cx - bw / 2, top, bw, bh, std::max(2, size / 8), kInk, kInk);
-    c.fillRoundRect(cx - bw / 2 + 2, top + 2, bw - 4, bh - 4, std::max(2, size / 8), shade(body, 1.2), body);
-    c.fillCircle(cx, top + bh / 2 - 2, std::max(2, size / 10), kInk);
-    c.fillRect(cx - std::max(1, size / 20), top + bh / 2, std::max(2, size / 10), bh / 4, kInk);
+// A padlock whose body is size wide, its shackle rising above the body's top edge at top.
+void padlock(Canvas& c, float cx, float top, float size, Rgba body) {
+    const float bw = size, bh = size * 0.78f, corner = size * 0.16f;
+    const float shackle = size * 0.3f, thick = std::max(3.0f, size * 0.14f), rim = std::max(1.5f, size / 20);
+    // The lower half of the ring is hidden by the body, which leaves the shackle's arch.
+    c.fillRing(cx, top, shackle, thick + 2 * rim, kInk);
+    c.fillRing(cx, top, shackle, thick, {205, 210, 220});
+    c.fillRing(cx - thick * 0.15f, top - thick * 0.1f, shackle + thick * 0.2f, thick * 0.3f,
+               withAlpha(kWhite, 140));
+    const int x = static_cast<int>(std::lround(cx - bw / 2)), y = static_cast<int>(std::lround(top));
+    const int w = static_cast<int>(std::lround(bw)), h = static_cast<int>(std::lround(bh));
+    const int r = static_cast<int>(std::lround(corner)), e = static_cast<int>(std::ceil(rim));
+    c.fillRoundRect(x - e, y - e, w + 2 * e, h + 2 * e, r + e, kInk, kInk);
+    c.fillRoundRect(x, y, w, h, r, shade(body, 1.2), shade(body, 0.8));
+    c.fillRoundRect(x + w / 8, y + h / 10, w * 3 / 4, std::max(2, h / 7), r / 2, withAlpha(kWhite, 120),
+                    withAlpha(kWhite, 40));
+    // The keyhole: a round head over a tapering slot.
+    const float ky = top + bh * 0.45f, kr = size * 0.1f;
+    c.fillEllipse(cx, ky, kr, kr, 0, kInk);
+    c.fillConvex({{cx - kr * 0.6f, ky},
+                  {cx + kr * 0.6f, ky},
+                  {cx + kr * 0.9f, ky + bh * 0.32f},
+                  {cx - kr * 0.9f, ky + bh * 0.32f}},
+                 kInk);
 }
 
-// Shown at scale 2 over a stage point: it dims the point and hangs a padlock at its upper
-// right, clear of the stage number, which stays readable.
+// Shown at scale 2 over a stage point and at 1.8 over a locked hero on the roster: it dims
+// what lies under it and hangs a large padlock right of centre, clear of the stage number
+// (upper left) and of the plate under the point (lower part).
 Canvas stageLock() {
-    Canvas c(40, 48);
-    c.fillCircle(20, 24, 19, {10, 10, 25, 110});
-    padlock(c, 31, 12, 16, {240, 190, 50});
+    Canvas c(60, 60);
+    c.fillEllipse(30, 30, 28, 28, 0, {10, 10, 25, 110});
+    padlock(c, 45, 19, 24, {245, 190, 45});
     return c;
 }
 
@@ -162,7 +162,7 @@ Canvas missionLock() {
     Canvas c(kFrontW - 12, kFrontH - 12);
     c.fillRect(0, 0, c.width(), c.height(), {10, 10, 20, 150});
     // Low in the frame, so the "stage-mission" caption still reads through the veil.
-    padlock(c, c.width() / 2, c.height() * 80 / 100, 30, {200, 200, 210});
+    padlock(c, c.width() / 2.0f, c.height() * 0.7f, 30, {200, 200, 210});
     return c;
 }
 

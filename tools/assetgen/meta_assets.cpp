@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "canvas.h"
+#include "colour.h"
 #include "common/FrameName.h"
 #include "generators.h"
+#include "manifest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-const Rgba kWhite{255, 255, 255};
-const Rgba kInk{20, 16, 28};
-
-Rgba shade(Rgba c, double k) {
-    auto ch = [k](int v) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0, 255.0)); };
-    return {ch(c.r), ch(c.g), ch(c.b), c.a};
-}
 
 int toInt(double v) {
     return static_cast<int>(std::lround(v));
@@ -113,24 +108,32 @@ Canvas ratingStar(bool filled) {
 
 Canvas freeCoinButton() {
     const int w = 140, h = 110;
+    // The body keeps clear of the picture's left columns, where the open upgrade panel's
+    // detail strip ends on a 960-wide screen.
+    const int x0 = 14, bw = w - x0;
     Canvas c(w, h);
-    c.fillRoundRect(0, 4, w, h - 4, 24, Rgba{20, 16, 28, 140}, Rgba{20, 16, 28, 140});
-    c.fillRoundRect(0, 0, w, h - 4, 24, {40, 110, 40}, {30, 80, 30});
-    c.fillRoundRect(4, 4, w - 8, h - 12, 20, {110, 210, 90}, {50, 140, 50});
+    c.fillRoundRect(x0, 4, bw, h - 4, 24, withAlpha(kInk, 140), withAlpha(kInk, 140));
+    c.fillRoundRect(x0, 0, bw, h - 4, 24, {40, 110, 40}, {30, 80, 30});
+    c.fillRoundRect(x0 + 4, 4, bw - 8, h - 12, 20, {110, 210, 90}, {50, 140, 50});
     // The spinning coin sits over the upper part; the caption keeps to the bottom.
-    c.text("FREE COINS", w / 2, h - 26, 20, kWhite);
+    c.text("FREE COINS", x0 + bw / 2, h - 26, 18, kWhite);
     return c;
 }
 
+// A pop-up whose close button the page lays 0.6 of its size in from the top right corner.
+const PictureSpec kWatchTip{"user_ui/reward_ads_tip2.png",
+                            480,
+                            300,
+                            {70, 80, 140},
+                            Look::Panel,
+                            "FREE COINS",
+                            {.backing = 6, .closeX = 446, .closeY = 34, .closeR = 28}};
+
 Canvas watchTip() {
-    const int w = 480, h = 300;
-    Canvas c(w, h);
-    c.fillRoundRect(0, 0, w, h, 26, {40, 40, 70}, {30, 30, 55});
-    c.fillRoundRect(6, 6, w - 12, h - 12, 22, {80, 90, 150}, {50, 55, 100});
-    c.fillRoundRect(6, 6, w - 12, 58, 22, {120, 140, 210}, {90, 100, 170});
-    c.text("FREE COINS", w / 2, 36, 34, kWhite);
-    c.text("Watch an advert", w / 2, 112, 30, kWhite);
-    c.text("and earn 50 coins", w / 2, 152, 30, {255, 215, 60});
+    Canvas c(kWatchTip.width, kWatchTip.height);
+    paintPanel(c, kWatchTip, kWatchTip.caption);
+    c.text("Watch an advert", kWatchTip.width / 2, 130, 30, kWhite);
+    c.text("and earn 50 coins", kWatchTip.width / 2, 172, 30, {255, 215, 60});
     return c;
 }
 
@@ -156,7 +159,7 @@ bool generate(const fs::path& out) {
     ok = save(ratingStar(false), out / "user_ui/star_bg.png") && ok;
     ok = save(ratingStar(true), out / "user_ui/star.png") && ok;
     ok = save(freeCoinButton(), out / "btn_free_coin.png") && ok;
-    ok = save(watchTip(), out / "user_ui/reward_ads_tip2.png") && ok;
+    ok = save(watchTip(), out / kWatchTip.name) && ok;
     std::vector<std::string> names;
     for (int i = 1; i <= 12; ++i)
         names.push_back(frameName("gold_", i));
