@@ -5,9 +5,9 @@
 
 #include <engine/button.h>
 #include <engine/label.h>
-#include <engine/script_driver.h>
 #include <engine/sprite.h>
 #include <engine/touch.h>
+#include <script_driver.h>
 
 #include "fuzz_support.h"
 
