@@ -1,7 +1,7 @@
 // The saved profile as the pages read it: a store holding any values under the profile's keys
 // (numbers far out of range, the wrong type, text that is no number) and under other keys.
-// The title page, the roster, the map and a battle are built from it and run for a while, and
-// a reward is credited on top of whatever balance it holds.
+// The title page, the roster, the map and a battle are built from it and run for a while, a
+// reward is credited on top of whatever balance it holds, and the built-in player plays on.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include <engine/kv_store.h>
 
 #include "app/FirstPage.h"
+#include "autoplay/CampaignPilot.h"
 #include "battle/NewGamePage.h"
 #include "host/AdmobHelper.h"
 #include "host/RecordingHost.h"
@@ -93,5 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     creditReward();
     run.engine.stepFrame();
+
+    // Then the built-in player from the title page: it unlocks, buys upgrades and fights on
+    // whatever the profile holds.
+    run.engine.director().replaceScene(FirstPage::createFirstPageScene());
+    auto pilot = std::make_shared<CampaignPilot>();
+    run.engine.addFrameStartHook([pilot] { pilot->think(); });
+    run.engine.runFrames(400);
     return 0;
 }
