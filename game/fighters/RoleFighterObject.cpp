@@ -79,11 +79,13 @@ void RoleFighterObject::InitRoleFighter(float x, float y, int heroType, bool bui
         roleInitY = static_cast<int>(y);
         roleTypeIndex = heroType;
 
-        auto skeleton = eng::SkeletonNode::create(heroSkeletonData(kSkeletonFile), kSkeletonFile);
+        // One read of the file serves the bones and the timeline.
+        const auto data = heroSkeletonData(kSkeletonFile);
+        auto skeleton = eng::SkeletonNode::create(data, kSkeletonFile);
         skeleton->setAnchor({0.0f, 0.5f});
         roleFighterSkeletonNode = skeleton.get();
 
-        auto timeline = eng::Timeline::create(heroSkeletonData(kSkeletonFile), kSkeletonFile);
+        auto timeline = eng::Timeline::create(data, kSkeletonFile);
         timeline->setTag(kTimelineTag);
         timeline->setTimeSpeed(kWaitSpeed);
         actionTimeline = timeline.get();
