@@ -41,8 +41,11 @@ void PrintTo(const Screen& screen, std::ostream* out) {
     *out << screen.name;
 }
 
-// The design height is 640, so the width alone sets the shape: 3:2, 16:9 and 19.5:9.
-const Screen kScreens[] = {{"960x640", {960, 640}}, {"1136x640", {1136, 640}}, {"1386x640", {1386, 640}}};
+// The design height is 640, so the width alone sets the shape: 3:2, 16:9 and 19.5:9. A 4:3
+// screen would give 853 points, where the combo's digits run into its word and the attack
+// button leaves the screen: the game lays it out at the narrowest width, 3:2, with bars.
+const Screen kScreens[] = {
+    {"960x640", {960, 640}}, {"1136x640", {1136, 640}}, {"1386x640", {1386, 640}}, {"1024x768", {1024, 768}}};
 
 // What the checks find where the game itself places things, at positions and sizes its pages
 // set: each case is listed once, with the reason, and fails none of the pages it names. A
@@ -176,6 +179,7 @@ class PageLayout : public GameFixture, public ::testing::WithParamInterface<Scre
 protected:
     PageLayout() : GameFixture(GetParam().frame) {
         engine.files().addSearchPath("res");
+        engine.director().setMinimumVisibleWidth(kNarrowestPageWidth); // as the game's launch sets it
         setHostActivity(&host);
     }
     ~PageLayout() override { setHostActivity(nullptr); }
