@@ -8,6 +8,7 @@
 // must have been called. Game thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/renderer.h"
@@ -18,7 +19,9 @@ namespace eng {
 
 class SdlRenderer final : public Renderer {
 public:
-    explicit SdlRenderer(SDL_Renderer* renderer);
+    // outputFormat: the SDL pixel format drawn into, for a renderer on a surface (a window's
+    // is found by itself). Pictures are uploaded in the matching format, so blits convert nothing.
+    explicit SdlRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat = 0);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
