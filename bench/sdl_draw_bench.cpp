@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -295,6 +296,23 @@ void drawEngine(benchmark::State& state, bench::Load load) {
     state.counters["texts"] = static_cast<double>(f.recorded.texts.size());
 }
 
+// Engine over bare loop, each round one frame of each back to back, median of the rounds: a
+// slow spell of a shared machine falls on both sides of every ratio.
+double pairedRatio(DrawFixture& f, int rounds) {
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f.engine.director().draw(*f.renderer);
+        const auto t1 = std::chrono::steady_clock::now();
+        f.bare->draw();
+        const auto t2 = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+    return ratios[static_cast<std::size_t>(rounds / 2)];
+}
+
 void drawBare(benchmark::State& state, bench::Load load) {
     DrawFixture& f = fixture(load);
     if (f.differingShare > kMostDiffering) state.SkipWithError("the bare loop draws another picture");
@@ -304,6 +322,7 @@ void drawBare(benchmark::State& state, bench::Load load) {
     state.counters["blits"] = static_cast<double>(f.bare->blits());
     state.counters["turned"] = static_cast<double>(f.bare->turned());
     state.counters["differ%"] = 100 * f.differingShare;
+    state.counters["paired"] = pairedRatio(f, 15);
 }
 
 void BM_DrawBattleEngine(benchmark::State& state) {

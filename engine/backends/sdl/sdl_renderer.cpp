@@ -39,13 +39,17 @@ struct TextureSlot final : Texture::BackendData {
         int width = 0;
         int height = 0;
         SDL_ScaleMode filter = SDL_ScaleModeLinear;
+        SDL_Texture* mirrored = nullptr; // the picture mirrored left to right, made on first need
+        bool mirrorTried = false;
     };
     std::vector<Entry> entries; // one per renderer (window, screenshots)
 
     ~TextureSlot() override {
         for (auto& e : entries) {
             auto owner = e.owner.lock();
-            if (owner && e.texture && owner->live.erase(e.texture)) SDL_DestroyTexture(e.texture);
+            if (!owner) continue;
+            for (SDL_Texture* t : {e.texture, e.mirrored})
+                if (t && owner->live.erase(t)) SDL_DestroyTexture(t);
         }
     }
 };
@@ -83,6 +87,20 @@ SDL_Texture* makeTexture(SDL_Renderer* r, SDL_Surface* surface, Uint32 format) {
     }
     SDL_FreeSurface(converted);
     return t ? t : SDL_CreateTextureFromSurface(r, surface);
+}
+
+// The picture mirrored left to right, as makeTexture would upload it.
+SDL_Texture* makeMirroredTexture(SDL_Renderer* r, SDL_Surface* surface, Uint32 format) {
+    SDL_Surface* rows = SDL_ConvertSurfaceFormat(
+        surface, format != SDL_PIXELFORMAT_UNKNOWN ? format : Uint32{SDL_PIXELFORMAT_ARGB8888}, 0);
+    if (!rows) return nullptr;
+    for (int y = 0; y < rows->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(rows->pixels) + y * rows->pitch);
+        std::reverse(row, row + rows->w);
+    }
+    SDL_Texture* t = makeTexture(r, rows, rows->format->format);
+    SDL_FreeSurface(rows);
+    return t;
 }
 
 // The renderer's texture format with alpha whose colour channels sit where the output's do.
@@ -265,32 +283,52 @@ struct SdlRenderer::Impl {
             drawBox(texture, toWorld, box, TexCoords{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, false, color);
     }
 
+    // The picture file as a texture of this renderer, blended and filtered, or null.
+    SDL_Texture* upload(const Texture& texture, bool mirrored) {
+        SDL_Texture* t = nullptr;
+        if (SDL_Surface* surface = IMG_Load(texture.path().c_str())) {
+            t = mirrored ? makeMirroredTexture(r, surface, pictureFormat)
+                         : makeTexture(r, surface, pictureFormat);
+            SDL_FreeSurface(surface);
+        }
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        owner->live.insert(t);
+        return t;
+    }
+
     TextureSlot::Entry* picture(const Texture& texture) {
         auto* slot = dynamic_cast<TextureSlot*>(texture.backendData.get());
         if (!slot) {
             texture.backendData = std::make_unique<TextureSlot>();
             slot = static_cast<TextureSlot*>(texture.backendData.get());
         }
-        std::erase_if(slot->entries, [](const TextureSlot::Entry& e) { return e.owner.expired(); });
+        // Compared by owner, not locked: a dead renderer's weak pointer keeps its own block.
         for (auto& e : slot->entries)
-            if (e.owner.lock() == owner) return &e;
+            if (!e.owner.owner_before(owner) && !owner.owner_before(e.owner)) return &e;
+        std::erase_if(slot->entries, [](const TextureSlot::Entry& e) { return e.owner.expired(); });
 
         TextureSlot::Entry entry;
         entry.owner = owner;
-        if (SDL_Surface* surface = IMG_Load(texture.path().c_str())) {
-            entry.texture = makeTexture(r, surface, pictureFormat);
-            SDL_FreeSurface(surface);
-        }
+        entry.texture = upload(texture, false);
         if (entry.texture) {
-            SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
             SDL_QueryTexture(entry.texture, nullptr, nullptr, &entry.width, &entry.height);
-            owner->live.insert(entry.texture);
         } else {
             logLine("render", "cannot load picture \"%s\": %s", texture.path().c_str(), SDL_GetError());
         }
         slot->entries.push_back(entry);
         return &slot->entries.back();
+    }
+
+    // The software renderer mirrors by copying the block out, flipping and blending it again;
+    // a mirrored copy of the picture blits straight, and gives the very same pixels.
+    SDL_Texture* mirroredPicture(const Texture& texture, TextureSlot::Entry& pic) {
+        if (!pic.mirrorTried) {
+            pic.mirrorTried = true;
+            pic.mirrored = upload(texture, true);
+        }
+        return pic.mirrored;
     }
 
     TTF_Font* font(const std::string& path, int pixels, int outline) {
@@ -509,6 +547,13 @@ void SdlRenderer::drawQuad(const QuadDraw& q) {
         if (const auto p = m_impl->place(m, box, q.sourceRotated)) {
             const SDL_Rect src{static_cast<int>(s.minX()), static_cast<int>(s.minY()),
                                static_cast<int>(blockW), static_cast<int>(blockH)};
+            if (m_impl->software && p->angle == 0 && p->flip == SDL_FLIP_HORIZONTAL) {
+                if (SDL_Texture* mirrored = m_impl->mirroredPicture(*q.texture, *pic)) {
+                    const SDL_Rect across{pic->width - src.x - src.w, src.y, src.w, src.h};
+                    m_impl->copy(mirrored, Placement{p->dst, 0, SDL_FLIP_NONE}, &across, color);
+                    return;
+                }
+            }
             m_impl->chooseFilter(*pic, *p);
             m_impl->copy(pic->texture, *p, &src, color);
             return;

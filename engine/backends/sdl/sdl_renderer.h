@@ -1,11 +1,14 @@
 // The engine's Renderer on an SDL_Renderer (window or offscreen software surface).
 // Design points map to output pixels with scale = output height / visible height, y
-// flipped. Shapes are untextured fills (upright rectangles through the rectangle filler,
-// exact in software; anything turned as triangles). Pictures are uploaded on first draw into
-// Texture::backendData; text is rasterised with SDL_ttf and kept in a small cache. Layer effects render into
-// a target texture and are composed at endLayer; without render targets they draw plainly. Owns its GPU
-// textures and fonts (freed in the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init
-// must have been called. Game thread only.
+// flipped. A quad that lands as a rectangle (turned, mirrored, or stored turned in its sheet)
+// is one rotated blit; anything skewed is drawn as triangles. Shapes are untextured fills
+// (upright rectangles through the rectangle filler, exact in software; anything turned as
+// triangles). Pictures are uploaded on first draw into Texture::backendData, in the texture
+// format that matches the output's, so blits convert nothing; text is rasterised with SDL_ttf
+// and kept in a small cache. Layer effects render into a target texture and are composed at
+// endLayer; without render targets they draw plainly. Owns its GPU textures and fonts (freed in
+// the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init must have been
+// called. Game thread only.
 #pragma once
 
 #include <cstdint>
