@@ -492,7 +492,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat)
     if (outputFormat == SDL_PIXELFORMAT_UNKNOWN)
         if (SDL_Window* window = SDL_RenderGetWindow(renderer))
             outputFormat = SDL_GetWindowPixelFormat(window);
-    if (known) m_impl->pictureFormat = pictureFormatFor(info, outputFormat);
+    // Only the software blitter pays for a picture whose bytes sit otherwise than the output's;
+    // a GPU samples either alike, and converting would only slow the upload.
+    if (m_impl->software) m_impl->pictureFormat = pictureFormatFor(info, outputFormat);
     m_impl->premultiplied = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
         SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);

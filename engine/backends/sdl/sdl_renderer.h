@@ -3,8 +3,8 @@
 // flipped. A quad that lands as a rectangle (turned, mirrored, or stored turned in its sheet)
 // is one rotated blit; anything skewed is drawn as triangles. Shapes are untextured fills
 // (upright rectangles through the rectangle filler, exact in software; anything turned as
-// triangles). Pictures are uploaded on first draw into Texture::backendData, in the texture
-// format that matches the output's, so blits convert nothing; text is rasterised with SDL_ttf
+// triangles). Pictures are uploaded on first draw into Texture::backendData (in software, in the
+// texture format that matches the output's, so blits convert nothing); text is rasterised with SDL_ttf
 // and kept in a small cache. Layer effects render into a target texture and are composed at
 // endLayer; without render targets they draw plainly. Owns its GPU textures and fonts (freed in
 // the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init must have been
@@ -22,8 +22,8 @@ namespace eng {
 
 class SdlRenderer final : public Renderer {
 public:
-    // outputFormat: the SDL pixel format drawn into, for a renderer on a surface (a window's
-    // is found by itself). Pictures are uploaded in the matching format, so blits convert nothing.
+    // outputFormat: the SDL pixel format drawn into, for a software renderer on a surface (a
+    // window's is found by itself), so that pictures are uploaded in the matching format.
     explicit SdlRenderer(SDL_Renderer* renderer, std::uint32_t outputFormat = 0);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
