@@ -1,7 +1,9 @@
 // Drawing one battle frame with the SDL software renderer, offscreen at 960 x 640: the engine's
 // SdlRenderer walking the scene, against a bare SDL loop that blits the same quads (captured
-// from one engine frame) in the same order from the same pictures. Their ratio is the
-// engine's drawing overhead. The scene is frozen: both draw the very same frame again.
+// from one engine frame, sheet frames cut from their sheets) in the same order from the same
+// pictures. Their ratio is the engine's drawing overhead. The scene is frozen: both draw the
+// very same frame again. An ordinary frame of mission 6-6 and a heavy one; the two drawers'
+// pictures are compared first, and the run fails when they differ.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
