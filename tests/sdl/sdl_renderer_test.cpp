@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/image_info.h"
@@ -86,6 +87,13 @@ const QuadCase kCases[] = {
     {"offTexels", 0, 2, 2, 0, false, 0.5f},
     {"sheetRotatedMirroredOffTexels", 0, -2, 2, 0, true, 0.5f},
 };
+
+const QuadCase& caseNamed(std::string_view name) {
+    for (const QuadCase& c : kCases)
+        if (name == c.name) return c;
+    ADD_FAILURE() << "no case " << name;
+    return kCases[0];
+}
 
 // The quad's local box (0,0)-(kPicW,kPicH) scaled, skewed and turned about its middle, which
 // sits in the middle of the visible area (world points, y up).
@@ -183,33 +191,37 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    // Draws every case alone with a fresh frame and compares its pixels with the reference.
+    // Draws the case alone in a fresh frame and compares its pixels with the reference.
+    void checkCase(eng::SdlRenderer& renderer, SDL_Renderer* sdl, const QuadCase& c) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_sheets[c.rotated ? 1 : 0]);
+        renderer.beginFrame({kOutW / kScale, kOutH / kScale});
+        renderer.drawQuad(quadOf(c, *m_sheets[c.rotated ? 1 : 0]));
+        renderer.endFrame();
+        const std::vector<Rgb> drawn = readOutput(sdl);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kOutW) * kOutH) << SDL_GetError();
+        const Reference ref(c);
+        int sure = 0, covered = 0, wrong = 0;
+        for (int y = 0; y < kOutH; ++y)
+            for (int x = 0; x < kOutW; ++x) {
+                if (!ref.sure(x, y)) continue;
+                const Rgb want = ref.at(x + 0.5f, y + 0.5f),
+                          got = drawn[static_cast<std::size_t>(y * kOutW + x)];
+                ++sure;
+                covered += want == kBlack ? 0 : 1;
+                if (std::abs(want.r - got.r) > 48 || std::abs(want.g - got.g) > 48 ||
+                    std::abs(want.b - got.b) > 48)
+                    ++wrong;
+            }
+        // The smallest case covers 24 x 16 pixels, most of them away from any edge.
+        EXPECT_GT(covered, 100);
+        EXPECT_LE(wrong, sure / 200) << wrong << " of " << sure << " pixels away from edges differ";
+    }
+
     void checkEveryCase(SDL_Renderer* sdl, std::uint32_t outputFormat) {
         eng::SdlRenderer renderer(sdl, outputFormat);
-        for (const QuadCase& c : kCases) {
-            SCOPED_TRACE(c.name);
-            renderer.beginFrame({kOutW / kScale, kOutH / kScale});
-            renderer.drawQuad(quadOf(c, *m_sheets[c.rotated ? 1 : 0]));
-            renderer.endFrame();
-            const std::vector<Rgb> drawn = readOutput(sdl);
-            ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kOutW) * kOutH) << SDL_GetError();
-            const Reference ref(c);
-            int sure = 0, covered = 0, wrong = 0;
-            for (int y = 0; y < kOutH; ++y)
-                for (int x = 0; x < kOutW; ++x) {
-                    if (!ref.sure(x, y)) continue;
-                    const Rgb want = ref.at(x + 0.5f, y + 0.5f),
-                              got = drawn[static_cast<std::size_t>(y * kOutW + x)];
-                    ++sure;
-                    covered += want == kBlack ? 0 : 1;
-                    if (std::abs(want.r - got.r) > 48 || std::abs(want.g - got.g) > 48 ||
-                        std::abs(want.b - got.b) > 48)
-                        ++wrong;
-                }
-            // The smallest case covers 24 x 16 pixels, most of them away from any edge.
-            EXPECT_GT(covered, 100);
-            EXPECT_LE(wrong, sure / 200) << wrong << " of " << sure << " pixels away from edges differ";
-        }
+        for (const QuadCase& c : kCases)
+            checkCase(renderer, sdl, c);
     }
 
     fs::path m_dir;
@@ -229,6 +241,38 @@ TEST_F(SdlRendererQuadTest, SoftwareDrawsEveryQuadAsTheReference) {
         checkEveryCase(sdl, format);
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(surface);
+    }
+    SDL_Quit();
+}
+
+// A picture's textures (plain and mirrored) belong to each renderer that drew it: either may
+// go first, and the other draws on. Under the sanitizers a texture freed twice fails here.
+TEST_F(SdlRendererQuadTest, PicturesAndRenderersEndInEitherOrder) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL cannot start: " << SDL_GetError();
+    SDL_Surface* surfaces[2] = {SDL_CreateRGBSurfaceWithFormat(0, kOutW, kOutH, 32, SDL_PIXELFORMAT_RGBA32),
+                                SDL_CreateRGBSurfaceWithFormat(0, kOutW, kOutH, 32, SDL_PIXELFORMAT_RGBA32)};
+    ASSERT_TRUE(surfaces[0] && surfaces[1]) << SDL_GetError();
+    SDL_Renderer* sdl[2] = {SDL_CreateSoftwareRenderer(surfaces[0]), SDL_CreateSoftwareRenderer(surfaces[1])};
+    ASSERT_TRUE(sdl[0] && sdl[1]) << SDL_GetError();
+    const QuadCase& plain = caseNamed("scaled");
+    const QuadCase& mirrored = caseNamed("mirroredX");
+    const QuadCase& turnedFrame = caseNamed("sheetRotatedMirroredX");
+    {
+        auto first = std::make_unique<eng::SdlRenderer>(sdl[0], SDL_PIXELFORMAT_RGBA32);
+        eng::SdlRenderer second(sdl[1], SDL_PIXELFORMAT_RGBA32);
+        for (const QuadCase* c : {&plain, &mirrored}) {
+            checkCase(*first, sdl[0], *c);
+            checkCase(second, sdl[1], *c);
+        }
+        first.reset(); // the renderer before the picture
+        checkCase(second, sdl[1], mirrored);
+        m_sheets[0].reset(); // the picture before the renderer
+        checkCase(second, sdl[1], turnedFrame);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SDL_DestroyRenderer(sdl[i]);
+        SDL_FreeSurface(surfaces[i]);
     }
     SDL_Quit();
 }
