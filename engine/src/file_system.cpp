@@ -53,15 +53,24 @@ std::string FileSystem::soundPath(const std::string& name) const {
     return {};
 }
 
-bool FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+bool FileSystem::listOnce(const std::string& kind, const std::string& name) {
     std::string key = kind + ":" + name;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& m : m_missing)
-            if (m == key) return false;
-        m_missing.push_back(key);
-    }
+    std::lock_guard lock(m_mutex);
+    for (const auto& m : m_missing)
+        if (m == key) return false;
+    m_missing.push_back(key);
+    return true;
+}
+
+bool FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+    if (!listOnce(kind, name)) return false;
     logLine("resources", "missing %s \"%s\"", kind.c_str(), name.c_str());
+    return true;
+}
+
+bool FileSystem::reportProblem(const std::string& kind, const std::string& name, const std::string& detail) {
+    if (!listOnce(kind, name)) return false;
+    logLine("resources", "%s \"%s\": %s", kind.c_str(), name.c_str(), detail.c_str());
     return true;
 }
 

@@ -222,6 +222,7 @@ bool parseSpineAtlas(std::string_view text, SpineAtlas& out, std::string& error)
             if (!finish()) return false;
             if (!inPage) {
                 out.pages.emplace_back(line);
+                out.pageSizes.emplace_back();
                 pageSize = {};
                 inPage = true;
             } else {
@@ -243,6 +244,7 @@ bool parseSpineAtlas(std::string_view text, SpineAtlas& out, std::string& error)
             if (key == "size") {
                 if (!parseNumbers(value, n, 2) || n[0] < 0 || n[1] < 0) return bad();
                 pageSize = {n[0], n[1]};
+                out.pageSizes.back() = pageSize;
             } else if (key == "format") {
                 if (!oneOf(value, {"Alpha", "Intensity", "LuminanceAlpha", "RGB565", "RGBA4444", "RGB888",
                                    "RGBA8888"}))
@@ -906,6 +908,9 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
         logBadFile(jsonFile, error);
         return std::nullopt;
     }
+    for (std::size_t i = 0; i < atlas->pages.size(); ++i)
+        TextureCache::checkStatedSize(atlasFile, *textures().get(pagePath(atlasFile, atlas->pages[i])),
+                                      atlas->pageSizes[i]);
     auto bindings = std::make_shared<std::vector<SpineBinding>>(data->attachments.size());
     for (std::size_t i = 0; i < data->attachments.size(); ++i) {
         const SpineAttachmentData& att = data->attachments[i];

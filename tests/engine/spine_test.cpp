@@ -197,6 +197,9 @@ TEST(SpineAtlasTest, ReadsEveryPageOfAnAtlas) {
     std::string error;
     ASSERT_TRUE(parseSpineAtlas(two, atlas, error)) << error;
     EXPECT_EQ(atlas.pages, (std::vector<std::string>{"fx.png", "more.png"}));
+    EXPECT_EQ(atlas.pageSizes, (std::vector<Size>{{64, 32}, {16, 16}}));
+    ASSERT_TRUE(parseSpineAtlas("unsized.png\ndot\n  xy: 0, 0\n  size: 4, 4\n", atlas, error)) << error;
+    EXPECT_EQ(atlas.pageSizes, (std::vector<Size>{{0, 0}}));
     ASSERT_NE(atlas.find("dot"), nullptr);
     EXPECT_EQ(atlas.find("dot")->page, "more.png");
     EXPECT_EQ(atlas.find("dot")->original, (Size{16, 16}));
@@ -738,6 +741,28 @@ TEST_F(SpineNodeTest, NodesShareTheParsedFiles) {
     // Another scale is another parse.
     SkeletonAnimation::createWithJsonFile("effect/ghost.json", "effect/ghost.atlas", 2.0f);
     EXPECT_EQ(countLines(engine, "no region \"ghost\""), 2);
+}
+
+TEST_F(SpineNodeTest, PageOfAnotherSizeThanStatedIsReportedOncePerAtlas) {
+    // Two pages of three are not the size the atlas says: one line for the file, and it still draws.
+    const std::string pages =
+        std::string(kAtlasOld) + "\nsmall.png\nsize: 16,16\n" + "\nwide.png\nsize: 64,8\n";
+    writeEffect("effect/sized", kSkeleton, pages);
+    writePicture(m_dir / "effect/small.png", 8, 8);
+    writePicture(m_dir / "effect/wide.png", 32, 8);
+    writeFile(m_dir / "effect/right.atlas", std::string(kAtlasOld) + "\nwide.png\nsize: 32,8\n");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(
+            SkeletonAnimation::createWithJsonFile("effect/sized.json", "effect/sized.atlas")->isEmpty());
+        EXPECT_FALSE(
+            SkeletonAnimation::createWithJsonFile("effect/sized.json", "effect/right.atlas")->isEmpty());
+    }
+    EXPECT_EQ(countLines(engine,
+                         "sheet size \"effect/sized.atlas\": states 16 x 16 for \"effect/small.png\", "
+                         "which is 8 x 8"),
+              1);
+    EXPECT_EQ(countLines(engine, "sheet size"), 1);
+    EXPECT_EQ(engine.files().missing(), std::vector<std::string>{"sheet size:effect/sized.atlas"});
 }
 
 // No fixture: each engine here is the only one while it lives.

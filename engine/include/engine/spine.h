@@ -32,6 +32,7 @@ struct SpineAtlasRegion {
 
 struct SpineAtlas {
     std::vector<std::string> pages;
+    std::vector<Size> pageSizes; // as the atlas states them, index-aligned with pages; 0 x 0: not stated
     std::vector<SpineAtlasRegion> regions;
     const SpineAtlasRegion* find(const std::string& name) const;
 };
