@@ -42,6 +42,14 @@ protected:
         return path(name);
     }
 
+    // Refused, with the size left as it was.
+    void expectRefused(const std::string& name, const Bytes& bytes) const {
+        int w = -1, h = -1;
+        EXPECT_FALSE(readImageSize(writeBytes(name, bytes), w, h));
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
+    }
+
     static Bytes readBytes(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -280,10 +288,7 @@ TEST_F(ImageInfoTest, JpegWithoutAUsableFrameHeaderIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int w = -1, h = -1;
-        EXPECT_FALSE(readImageSize(writeBytes("bad.jpg", c.bytes), w, h));
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        expectRefused("bad.jpg", c.bytes);
     }
 }
 
@@ -338,10 +343,7 @@ TEST_F(ImageInfoTest, WebpSizeComesFromEachBitstreamHeader) {
                              {"other RIFF file", notWebp},
                              {"cut in the header", Bytes(full.begin(), full.begin() + 22)}}) {
         SCOPED_TRACE(d.what);
-        int w = -1, h = -1;
-        EXPECT_FALSE(readImageSize(writeBytes("bad.webp", d.bytes), w, h));
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        expectRefused("bad.webp", d.bytes);
     }
 }
 

@@ -80,7 +80,7 @@ protected:
         return *m_engine;
     }
 
-    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+    static std::vector<std::uint8_t> opaque(int w, int h, const std::function<Rgb(int, int)>& colorAt) {
         std::vector<std::uint8_t> rgba;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -88,18 +88,17 @@ protected:
                 rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
                                          static_cast<std::uint8_t>(c.b), 255});
             }
+        return rgba;
+    }
+
+    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
         ASSERT_TRUE(eng::writePng((m_dir / name).string(), w, h, rgba.data()));
     }
 
     // Lossless, so every pixel comes back as written.
     void writeWebp(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
-        std::vector<std::uint8_t> rgba;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                Rgb c = colorAt(x, y);
-                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
-                                         static_cast<std::uint8_t>(c.b), 255});
-            }
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
         std::uint8_t* out = nullptr;
         const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
         ASSERT_GT(size, 0u);
