@@ -755,6 +755,14 @@ private:
         return false;
     }
 
+    int keyName(const std::string& name) {
+        auto& names = m_data->keyNames;
+        auto it = std::find(names.begin(), names.end(), name);
+        if (it != names.end()) return static_cast<int>(it - names.begin());
+        names.push_back(name);
+        return static_cast<int>(names.size() - 1);
+    }
+
     int attachmentIndex(int slot, const std::string& name) const {
         if (name.empty()) return -1;
         const auto& map = m_data->slots[static_cast<std::size_t>(slot)].attachments;
@@ -913,8 +921,8 @@ private:
             auto n = k.find("name");
             if (n == k.end() || n->is_null()) return true;
             if (!n->is_string()) return false;
-            // A name the default skin lacks shows nothing, as it would with no attachment.
-            key.attachment = attachmentIndex(tl.target, n->get<std::string>());
+            // Looked up in the node's skin when applied; a name no skin has shows nothing.
+            key.attachment = keyName(n->get<std::string>());
             return true;
         }
         }
@@ -1164,6 +1172,13 @@ std::vector<std::string> spineAnimationNames(const SpineSkeletonData& data) {
     return names;
 }
 
+std::vector<std::string> spineSkinNames(const SpineSkeletonData& data) {
+    std::vector<std::string> names;
+    for (const auto& s : data.skins)
+        names.push_back(s.name);
+    return names;
+}
+
 // --- the node
 
 namespace {
@@ -1268,6 +1283,26 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
 struct SkeletonAnimation::Pose {
     SpineSkeletonPose skeleton;
     std::vector<SlotPose> slots;
+    const SpineSkinData* skin = nullptr; // null: the default skin only
+    std::vector<int> setupAttachments;   // per slot, through the skin
+
+    // The attachment a slot shows under a key name: the skin's, else the default skin's.
+    int resolve(const SpineSkeletonData& data, std::size_t slot, const std::string& name) const {
+        for (const SpineSkinData* s : {skin, &data.skins.front()}) {
+            if (!s) continue;
+            auto it = s->attachments[slot].find(name);
+            if (it != s->attachments[slot].end()) return it->second;
+        }
+        return -1;
+    }
+    void chooseSkin(const SpineSkeletonData& data, const SpineSkinData* chosen) {
+        skin = chosen;
+        skeleton.buildUpdateCache(chosen);
+        setupAttachments.assign(data.slots.size(), -1);
+        for (std::size_t i = 0; i < data.slots.size(); ++i)
+            if (!data.slots[i].attachmentName.empty())
+                setupAttachments[i] = resolve(data, i, data.slots[i].attachmentName);
+    }
     std::shared_ptr<const std::vector<SpineBinding>> bindings;
     std::vector<TexturePtr> pages; // fetched per node from the running engine
     const SpineAnimationData* animation = nullptr;
@@ -1287,6 +1322,7 @@ SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::st
         pose->pages.push_back(textures().get(pagePath(atlas, page)));
     pose->skeleton.reset(*entry->data);
     pose->slots.resize(entry->data->slots.size());
+    pose->chooseSkin(*entry->data, nullptr);
     node->m_pose = std::move(pose);
     node->applyPose();
     return node;
@@ -1309,6 +1345,26 @@ void SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
     m_time = 0;
     if (m_pose) m_pose->animation = anim;
     applyPose();
+}
+
+bool SkeletonAnimation::setSkin(const std::string& name) {
+    int skin = m_data ? m_data->findSkin(name) : -1;
+    if (skin < 0) {
+        logLine("spine", "\"%s\": no skin \"%s\"", m_jsonFile.c_str(), name.c_str());
+        return false;
+    }
+    m_skin = name;
+    m_pose->chooseSkin(*m_data, skin == 0 ? nullptr : &m_data->skins[static_cast<std::size_t>(skin)]);
+    applyPose();
+    return true;
+}
+
+std::vector<std::string> SkeletonAnimation::skinNames() const {
+    return m_data ? spineSkinNames(*m_data) : std::vector<std::string>{};
+}
+
+std::vector<std::string> SkeletonAnimation::animationNames() const {
+    return m_data ? spineAnimationNames(*m_data) : std::vector<std::string>{};
 }
 
 float SkeletonAnimation::animationDuration() const {
@@ -1348,7 +1404,7 @@ void SkeletonAnimation::applyPose() {
     const SpineSkeletonData& data = *m_data;
     pose.skeleton.setBonesToSetupPose();
     for (std::size_t i = 0; i < data.slots.size(); ++i)
-        pose.slots[i] = {data.slots[i].attachment, data.slots[i].color, data.slots[i].dark};
+        pose.slots[i] = {pose.setupAttachments[i], data.slots[i].color, data.slots[i].dark};
 
     if (pose.animation) {
         std::array<float, kSpineMaxChannels> v{};
@@ -1356,10 +1412,14 @@ void SkeletonAnimation::applyPose() {
         for (const SpineTimeline& tl : pose.animation->timelines) {
             if (!sample(tl, m_time, v, attachment)) continue;
             auto target = static_cast<std::size_t>(tl.target);
-            if (isBoneProperty(tl.property))
+            if (isBoneProperty(tl.property)) {
                 applyBoneKey(tl.property, v, pose.skeleton.bones[target]);
-            else
+            } else {
+                if (tl.property == SpineProperty::Attachment && attachment >= 0)
+                    attachment =
+                        pose.resolve(data, target, data.keyNames[static_cast<std::size_t>(attachment)]);
                 applySlotKey(tl.property, v, attachment, pose.slots[target]);
+            }
         }
     }
 
@@ -1375,7 +1435,9 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float op
     Color tint = color();
     for (std::size_t s = 0; s < data.slots.size(); ++s) {
         const SlotPose& slot = pose.slots[s];
-        if (slot.attachment < 0) continue;
+        // A slot on a bone the skin leaves out does not show.
+        if (slot.attachment < 0 || !pose.skeleton.bones[static_cast<std::size_t>(data.slots[s].bone)].active)
+            continue;
         auto index = static_cast<std::size_t>(slot.attachment);
         const SpineAttachmentData& att = data.attachments[index];
         const SpineBinding& bind = (*pose.bindings)[index];

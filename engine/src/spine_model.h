@@ -129,7 +129,7 @@ constexpr int kSpineMaxChannels = 7;
 struct SpineKey {
     float time = 0;
     std::array<float, kSpineMaxChannels> value{};
-    int attachment = -1;
+    int attachment = -1; // attachment keys: index into keyNames, -1 for none
     SpineCurve curve = SpineCurve::Linear;
     bool absoluteCurve = false; // 4.x exports give control points in seconds and values
     // Per channel (x1, y1, x2, y2): once loaded, x as a share of the segment, y as a value.
@@ -199,6 +199,7 @@ struct SpineSkeletonData {
     std::vector<SpineEventData> events;
     std::vector<SpineAnimationData> animations;
     std::vector<std::string> unsupported; // features read but not drawn, once each
+    std::vector<std::string> keyNames;    // the attachment names attachment keys switch to
 
     int findBone(const std::string& name) const;
     int findSlot(const std::string& name) const;
