@@ -16,101 +16,13 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
+#include "spine_model.h"
+
 namespace eng {
 
 using nlohmann::json;
 
 // --- parsed skeleton
-
-struct SpineColor {
-    float r = 1, g = 1, b = 1, a = 1;
-};
-
-struct SpineBoneData {
-    std::string name;
-    int parent = -1;
-    float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
-};
-
-struct SpineAttachmentData {
-    std::string name;
-    std::string region;    // the atlas region: path, else name, else the skin key
-    bool drawable = false; // only region attachments draw
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
-    float width = -1, height = -1; // negative: the region's original size times the load scale
-    SpineColor color;
-};
-
-struct SpineSlotData {
-    std::string name;
-    int bone = -1;
-    SpineColor color;
-    int attachment = -1;                    // set-up attachment, index into the attachments
-    std::map<std::string, int> attachments; // the default skin's, by skin key
-};
-
-enum class SpineProperty {
-    Rotate,
-    Translate,
-    TranslateX,
-    TranslateY,
-    Scale,
-    ScaleX,
-    ScaleY,
-    Rgba,
-    Rgb,
-    Alpha,
-    Attachment
-};
-
-enum class SpineCurve { Linear, Stepped, Bezier };
-
-struct SpineKey {
-    float time = 0;
-    std::array<float, 4> value{};
-    int attachment = -1;
-    SpineCurve curve = SpineCurve::Linear;
-    bool absoluteCurve = false; // 4.x exports give control points in seconds and values
-    // Per channel (x1, y1, x2, y2): once loaded, x as a share of the segment, y as a value.
-    std::array<float, 16> bezier{};
-};
-
-struct SpineTimeline {
-    SpineProperty property = SpineProperty::Rotate;
-    int target = -1; // bone or slot
-    int channels = 1;
-    std::vector<SpineKey> keys;
-};
-
-struct SpineAnimationData {
-    std::string name;
-    float duration = 0;
-    std::vector<SpineTimeline> timelines;
-};
-
-struct SpineSkeletonData {
-    float scale = 1;
-    std::vector<SpineBoneData> bones;
-    std::vector<SpineSlotData> slots;
-    std::vector<SpineAttachmentData> attachments;
-    std::vector<SpineAnimationData> animations;
-
-    int findBone(const std::string& name) const {
-        for (std::size_t i = 0; i < bones.size(); ++i)
-            if (bones[i].name == name) return static_cast<int>(i);
-        return -1;
-    }
-    int findSlot(const std::string& name) const {
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i].name == name) return static_cast<int>(i);
-        return -1;
-    }
-    const SpineAnimationData* findAnimation(const std::string& name) const {
-        for (const auto& a : animations)
-            if (a.name == name) return &a;
-        return nullptr;
-    }
-};
 
 namespace {
 
@@ -327,7 +239,9 @@ public:
         data->scale = m_scale;
         m_data = data.get();
         readVersion(doc);
-        if (!readBones(doc) || !readSlots(doc) || !readSkins(doc) || !readAnimations(doc)) return nullptr;
+        if (!readBones(doc) || !readSlots(doc) || !readConstraints(doc) || !readSkins(doc) ||
+            !readAnimations(doc))
+            return nullptr;
         return data;
     }
 
@@ -386,6 +300,7 @@ private:
                 int major = 0;
                 std::from_chars(s.data(), s.data() + s.size(), major);
                 m_v4 = major >= 4;
+                m_data->majorVersion = major;
                 return;
             }
         }
@@ -422,10 +337,113 @@ private:
                 float fallback = *field;
                 if (!number(b, key, fallback, *field)) return failed(where + ": bad " + key);
             }
+            if (!readInherit(b, bone.inherit)) return failed(where + ": bad inherit mode");
+            auto skin = b.find("skin");
+            if (skin != b.end() && !skin->is_null()) {
+                if (!skin->is_boolean()) return failed(where + ": bad skin");
+                bone.skinRequired = skin->get<bool>();
+            }
+            if (b.contains("flipX") || b.contains("flipY")) unsupported("bone flip");
             bone.length *= m_scale;
             bone.x *= m_scale;
             bone.y *= m_scale;
             m_data->bones.push_back(std::move(bone));
+        }
+        return true;
+    }
+
+    // 4.2 names the mode "inherit", 3.5 to 4.1 "transform"; older exports had two switches.
+    static bool readInherit(const json& b, SpineInherit& out) {
+        static const std::pair<const char*, SpineInherit> kModes[] = {
+            {"normal", SpineInherit::Normal},
+            {"onlyTranslation", SpineInherit::OnlyTranslation},
+            {"noRotationOrReflection", SpineInherit::NoRotationOrReflection},
+            {"noScale", SpineInherit::NoScale},
+            {"noScaleOrReflection", SpineInherit::NoScaleOrReflection}};
+        for (const char* key : {"inherit", "transform"}) {
+            auto it = b.find(key);
+            if (it == b.end() || it->is_null()) continue;
+            if (!it->is_string()) return false;
+            for (const auto& [name, mode] : kModes)
+                if (*it == name) {
+                    out = mode;
+                    return true;
+                }
+            return false;
+        }
+        bool rotation = true, scale = true;
+        for (auto [key, flag] :
+             {std::pair{"inheritRotation", &rotation}, std::pair{"inheritScale", &scale}}) {
+            auto it = b.find(key);
+            if (it == b.end() || it->is_null()) continue;
+            if (!it->is_boolean()) return false;
+            *flag = it->get<bool>();
+        }
+        out = !rotation && !scale ? SpineInherit::OnlyTranslation
+              : !rotation         ? SpineInherit::NoRotationOrReflection
+              : !scale            ? SpineInherit::NoScale
+                                  : SpineInherit::Normal;
+        return true;
+    }
+
+    void unsupported(const std::string& feature) {
+        auto& list = m_data->unsupported;
+        if (std::find(list.begin(), list.end(), feature) == list.end()) list.push_back(feature);
+    }
+
+    // Where each constraint sits in the update order; solving it is the constraints' own.
+    bool readConstraints(const json& doc) {
+        static const std::tuple<const char*, SpineUpdateKind, const char*> kKinds[] = {
+            {"ik", SpineUpdateKind::Ik, "ik constraint"},
+            {"transform", SpineUpdateKind::Transform, "transform constraint"},
+            {"path", SpineUpdateKind::Path, "path constraint"}};
+        for (const auto& [key, kind, feature] : kKinds) {
+            auto it = doc.find(key);
+            if (it == doc.end() || it->is_null()) continue;
+            if (!it->is_array()) return failed(std::string(key) + " is not a list");
+            int index = 0;
+            for (const json& c : *it) {
+                if (!c.is_object()) return failed(std::string("a ") + feature + " is not an object");
+                SpineConstraintData con;
+                con.kind = kind;
+                con.index = index++;
+                auto name = c.find("name");
+                if (name == c.end() || !name->is_string())
+                    return failed(std::string("a ") + feature + " has no name");
+                con.name = name->get<std::string>();
+                std::string where = std::string(feature) + " " + quoted(con.name);
+                float order = 0;
+                if (!number(c, "order", 0, order)) return failed(where + ": bad order");
+                con.order = static_cast<int>(order);
+                auto skin = c.find("skin");
+                con.skinRequired = skin != c.end() && skin->is_boolean() && skin->get<bool>();
+                auto bones = c.find("bones");
+                if (bones != c.end() && !bones->is_null()) {
+                    if (!bones->is_array()) return failed(where + ": bad bones");
+                    for (const json& b : *bones) {
+                        int bone = b.is_string() ? m_data->findBone(b.get<std::string>()) : -1;
+                        if (bone < 0)
+                            return failed(where + ": unknown bone " +
+                                          (b.is_string() ? quoted(b.get<std::string>()) : "?"));
+                        con.writes.push_back(bone);
+                    }
+                }
+                auto target = c.find("target");
+                if (target != c.end() && target->is_string()) {
+                    const std::string& t = target->get_ref<const std::string&>();
+                    int bone = -1;
+                    if (kind == SpineUpdateKind::Path) {
+                        int slot = m_data->findSlot(t);
+                        bone = slot < 0 ? -1 : m_data->slots[static_cast<std::size_t>(slot)].bone;
+                    } else {
+                        bone = m_data->findBone(t);
+                    }
+                    if (bone < 0) return failed(where + ": unknown target " + quoted(t));
+                    con.reads.push_back(bone);
+                }
+                unsupported(feature);
+                m_data->constraints.push_back(std::move(con));
+            }
         }
         return true;
     }
@@ -447,6 +465,20 @@ private:
             slot.bone = m_data->findBone(bone->get<std::string>());
             if (slot.bone < 0) return failed(where + ": unknown bone " + quoted(bone->get<std::string>()));
             if (!optionalColor(s, slot.color)) return failed(where + ": bad color");
+            auto dark = s.find("dark");
+            if (dark != s.end() && !dark->is_null()) {
+                if (!hexColor(*dark, slot.dark, false)) return failed(where + ": bad dark color");
+                slot.hasDark = true;
+            }
+            auto blend = s.find("blend");
+            if (blend != s.end() && blend->is_string()) {
+                if (*blend == "additive")
+                    slot.blend = SpineBlend::Additive;
+                else if (*blend == "multiply")
+                    slot.blend = SpineBlend::Multiply;
+                else if (*blend == "screen")
+                    slot.blend = SpineBlend::Screen;
+            }
             auto att = s.find("attachment");
             if (att != s.end() && !att->is_null()) {
                 if (!att->is_string()) return failed(where + ": bad attachment");
@@ -459,33 +491,56 @@ private:
         return true;
     }
 
-    const json* defaultSkin(const json& doc) {
+    // 3.x writes skins as an object by name, 4.x as a list of named skins that may also add
+    // bones and constraints. The default skin is always skins[0], empty if the file has none.
+    bool readSkins(const json& doc) {
+        m_data->skins.push_back(
+            {"default", std::vector<std::map<std::string, int>>(m_data->slots.size()), {}, {}});
         auto it = doc.find("skins");
-        if (it == doc.end()) return nullptr;
-        if (it->is_object()) {
-            auto d = it->find("default");
-            return d == it->end() ? nullptr : &*d;
-        }
-        if (it->is_array())
-            for (const json& skin : *it) {
-                if (!skin.is_object()) continue;
-                auto name = skin.find("name");
-                if (name == skin.end() || !name->is_string() || *name != "default") continue;
-                auto a = skin.find("attachments");
-                return a == skin.end() ? nullptr : &*a;
+        if (it != doc.end() && !it->is_null()) {
+            if (it->is_object()) {
+                for (const auto& [name, body] : it->items())
+                    if (!readSkin(name, body, nullptr)) return false;
+            } else if (it->is_array()) {
+                for (const json& skin : *it) {
+                    if (!skin.is_object()) return failed("a skin is not an object");
+                    auto name = skin.find("name");
+                    if (name == skin.end() || !name->is_string()) return failed("a skin has no name");
+                    auto body = skin.find("attachments");
+                    static const json kNone;
+                    if (!readSkin(name->get<std::string>(), body == skin.end() ? kNone : *body, &skin))
+                        return false;
+                }
+            } else {
+                return failed("skins is neither an object nor a list");
             }
-        return nullptr;
+        }
+        if (!resolveLinkedMeshes()) return false;
+        const auto& defaults = m_data->skins.front().attachments;
+        for (std::size_t i = 0; i < m_data->slots.size(); ++i) {
+            SpineSlotData& slot = m_data->slots[i];
+            slot.attachments = defaults[i];
+            slot.attachmentName = m_setupAttachments[i];
+            slot.attachment = attachmentIndex(static_cast<int>(i), m_setupAttachments[i]);
+        }
+        return true;
     }
 
-    bool readSkins(const json& doc) {
-        auto it = doc.find("skins");
-        if (it != doc.end() && !it->is_null() && !it->is_object() && !it->is_array())
-            return failed("skins is neither an object nor a list");
-        const json* skin = defaultSkin(doc);
-        if (skin && !skin->is_null()) {
-            if (!skin->is_object()) return failed("the default skin is not an object");
-            for (const auto& [slotName, entries] : skin->items()) {
+    bool readSkin(const std::string& name, const json& body, const json* extras) {
+        std::size_t index = 0;
+        if (name != "default") {
+            if (m_data->findSkin(name) >= 0) return failed("skin " + quoted(name) + " is defined twice");
+            index = m_data->skins.size();
+            m_data->skins.push_back(
+                {name, std::vector<std::map<std::string, int>>(m_data->slots.size()), {}, {}});
+        }
+        std::string where = name == "default" ? std::string("the default skin") : "skin " + quoted(name);
+        if (!body.is_null()) {
+            if (!body.is_object()) return failed(where + " is not an object");
+            for (const auto& [slotName, entries] : body.items()) {
                 int slot = m_data->findSlot(slotName);
+                // A named skin's entry for a slot the skeleton lacks can never show: skipped.
+                if (slot < 0 && index > 0) continue;
                 if (slot < 0) return failed("skin: unknown slot " + quoted(slotName));
                 if (!entries.is_object())
                     return failed("skin: slot " + quoted(slotName) + " is not an object");
@@ -493,14 +548,65 @@ private:
                     SpineAttachmentData att;
                     if (!readAttachment(key, a, att))
                         return failed("attachment " + quoted(slotName + "/" + key) + ": " + m_why);
-                    m_data->slots[static_cast<std::size_t>(slot)].attachments[key] =
-                        static_cast<int>(m_data->attachments.size());
+                    int at = static_cast<int>(m_data->attachments.size());
+                    att.deformSource = at;
+                    if (att.type == SpineAttachmentType::LinkedMesh) m_linked.push_back(at);
+                    m_data->skins[index].attachments[static_cast<std::size_t>(slot)][key] = at;
                     m_data->attachments.push_back(std::move(att));
                 }
             }
         }
-        for (std::size_t i = 0; i < m_data->slots.size(); ++i)
-            m_data->slots[i].attachment = attachmentIndex(static_cast<int>(i), m_setupAttachments[i]);
+        if (!extras) return true;
+        SpineSkinData& skin = m_data->skins[index];
+        auto bones = extras->find("bones");
+        if (bones != extras->end() && bones->is_array())
+            for (const json& b : *bones) {
+                int bone = b.is_string() ? m_data->findBone(b.get<std::string>()) : -1;
+                if (bone < 0) return failed(where + ": unknown bone");
+                skin.bones.push_back(bone);
+            }
+        for (const char* kind : {"ik", "transform", "path"}) {
+            auto list = extras->find(kind);
+            if (list == extras->end() || !list->is_array()) continue;
+            for (const json& c : *list) {
+                int found = -1;
+                for (std::size_t i = 0; i < m_data->constraints.size(); ++i)
+                    if (c.is_string() && m_data->constraints[i].name == c.get<std::string>())
+                        found = static_cast<int>(i);
+                if (found < 0) return failed(where + ": unknown constraint");
+                skin.constraints.push_back(found);
+            }
+        }
+        return true;
+    }
+
+    // A linked mesh takes its parent's geometry; the parent may sit in any skin.
+    bool resolveLinkedMeshes() {
+        for (int at : m_linked) {
+            SpineAttachmentData& linked = m_data->attachments[static_cast<std::size_t>(at)];
+            int skin = linked.parentSkin.empty() ? 0 : m_data->findSkin(linked.parentSkin);
+            int parent = -1;
+            if (skin >= 0)
+                for (const auto& slot : m_data->skins[static_cast<std::size_t>(skin)].attachments) {
+                    auto found = slot.find(linked.parentMesh);
+                    if (found != slot.end()) parent = found->second;
+                }
+            if (parent < 0)
+                return failed("linked mesh " + quoted(linked.name) + ": unknown parent " +
+                              quoted(linked.parentMesh));
+            const SpineAttachmentData& mesh = m_data->attachments[static_cast<std::size_t>(parent)];
+            if (mesh.type != SpineAttachmentType::Mesh)
+                return failed("linked mesh " + quoted(linked.name) + ": parent " + quoted(linked.parentMesh) +
+                              " is not a mesh");
+            linked.vertices = mesh.vertices;
+            linked.weighted = mesh.weighted;
+            linked.vertexCount = mesh.vertexCount;
+            linked.uvs = mesh.uvs;
+            linked.triangles = mesh.triangles;
+            linked.type = SpineAttachmentType::Mesh;
+            linked.drawable = true;
+            if (linked.inheritDeform) linked.deformSource = mesh.deformSource;
+        }
         return true;
     }
 
@@ -514,8 +620,59 @@ private:
         att.name = field("name").value_or(key);
         att.region = field("path").value_or(att.name);
         std::string type = field("type").value_or("region");
-        att.drawable = type == "region";
-        if (!att.drawable) return true; // meshes, bounding boxes, ...: kept so that slots can name them
+        static const std::pair<const char*, SpineAttachmentType> kTypes[] = {
+            {"region", SpineAttachmentType::Region},
+            {"mesh", SpineAttachmentType::Mesh},
+            {"skinnedmesh", SpineAttachmentType::Mesh}, // 2.x
+            {"weightedmesh", SpineAttachmentType::Mesh},
+            {"linkedmesh", SpineAttachmentType::LinkedMesh},
+            {"weightedlinkedmesh", SpineAttachmentType::LinkedMesh},
+            {"clipping", SpineAttachmentType::Clipping},
+            {"boundingbox", SpineAttachmentType::BoundingBox},
+            {"point", SpineAttachmentType::Point},
+            {"path", SpineAttachmentType::Path}};
+        att.type = SpineAttachmentType::Other;
+        for (const auto& [name, t] : kTypes)
+            if (type == name) att.type = t;
+        if (att.type == SpineAttachmentType::Other) {
+            unsupported(type + " attachment");
+            return true;
+        }
+        if (!optionalColor(a, att.color)) return why("bad color");
+        switch (att.type) {
+        case SpineAttachmentType::Region:
+            att.drawable = true;
+            return readRegion(a, att);
+        case SpineAttachmentType::Mesh:
+            att.drawable = true;
+            return readMesh(a, att);
+        case SpineAttachmentType::LinkedMesh: {
+            att.parentMesh = field("parent").value_or("");
+            att.parentSkin = field("skin").value_or("");
+            // 3.x says "deform", 4.x "timelines".
+            for (const char* k : {"deform", "timelines"}) {
+                auto it = a.find(k);
+                if (it != a.end() && it->is_boolean()) att.inheritDeform = it->get<bool>();
+            }
+            if (att.parentMesh.empty()) return why("no parent mesh");
+            return number(a, "width", -1, att.width) && number(a, "height", -1, att.height) ? true
+                                                                                            : why("bad size");
+        }
+        case SpineAttachmentType::Clipping: {
+            auto end = field("end");
+            att.endSlot = end ? m_data->findSlot(*end) : -1;
+            if (end && att.endSlot < 0) return why("unknown end slot " + quoted(*end));
+            return readPolygon(a, att);
+        }
+        case SpineAttachmentType::BoundingBox:
+        case SpineAttachmentType::Path:
+            return readPolygon(a, att);
+        default:
+            return true; // points do not draw
+        }
+    }
+
+    bool readRegion(const json& a, SpineAttachmentData& att) {
         const std::pair<const char*, float*> fields[] = {
             {"x", &att.x},           {"y", &att.y},           {"rotation", &att.rotation},
             {"scaleX", &att.scaleX}, {"scaleY", &att.scaleY}, {"width", &att.width},
@@ -524,7 +681,6 @@ private:
             float fallback = *f;
             if (!number(a, k, fallback, *f)) return why(std::string("bad ") + k);
         }
-        if (!optionalColor(a, att.color)) return why("bad color");
         att.x *= m_scale;
         att.y *= m_scale;
         if (att.width >= 0) att.width *= m_scale;
@@ -532,9 +688,81 @@ private:
         return true;
     }
 
+    static bool numberList(const json& a, const char* key, std::vector<float>& out) {
+        auto it = a.find(key);
+        if (it == a.end() || !it->is_array()) return false;
+        out.reserve(it->size());
+        for (const json& n : *it) {
+            if (!n.is_number() || !std::isfinite(n.get<double>())) return false;
+            out.push_back(n.get<float>());
+        }
+        return true;
+    }
+
+    // Vertices of vertexCount points: x, y pairs, or weighted (count, then bone, x, y, weight).
+    bool readVertices(const std::vector<float>& raw, int vertexCount, SpineAttachmentData& att) {
+        att.vertexCount = vertexCount;
+        att.weighted = raw.size() != 2 * static_cast<std::size_t>(vertexCount);
+        att.vertices = raw;
+        if (!att.weighted) {
+            for (float& v : att.vertices)
+                v *= m_scale;
+            return true;
+        }
+        std::size_t i = 0;
+        for (int v = 0; v < vertexCount; ++v) {
+            if (i >= raw.size()) return why("too few vertices");
+            float n = raw[i++];
+            if (n < 1 || n != std::floor(n) || i + 4 * static_cast<std::size_t>(n) > raw.size())
+                return why("bad weights");
+            for (int k = 0; k < static_cast<int>(n); ++k, i += 4) {
+                float bone = raw[i];
+                if (bone < 0 || bone != std::floor(bone) || bone >= static_cast<float>(m_data->bones.size()))
+                    return why("bad weighted bone");
+                att.vertices[i + 1] *= m_scale;
+                att.vertices[i + 2] *= m_scale;
+            }
+        }
+        return i == raw.size() ? true : why("too many vertices");
+    }
+
+    bool readMesh(const json& a, SpineAttachmentData& att) {
+        std::vector<float> raw, triangles;
+        if (!numberList(a, "uvs", att.uvs) || att.uvs.size() % 2 != 0) return why("bad uvs");
+        if (!numberList(a, "vertices", raw)) return why("bad vertices");
+        if (!numberList(a, "triangles", triangles) || triangles.size() % 3 != 0) return why("bad triangles");
+        int count = static_cast<int>(att.uvs.size() / 2);
+        if (raw.size() < att.uvs.size() || !readVertices(raw, count, att)) return why("bad vertices");
+        for (float t : triangles) {
+            if (t < 0 || t != std::floor(t) || t >= static_cast<float>(count)) return why("bad triangles");
+            att.triangles.push_back(static_cast<unsigned>(t));
+        }
+        if (!number(a, "width", -1, att.width) || !number(a, "height", -1, att.height))
+            return why("bad size");
+        return true;
+    }
+
+    bool readPolygon(const json& a, SpineAttachmentData& att) {
+        std::vector<float> raw;
+        float count = 0;
+        if (!numberList(a, "vertices", raw)) return why("bad vertices");
+        if (!number(a, "vertexCount", static_cast<float>(raw.size() / 2), count) || count < 0 ||
+            count != std::floor(count))
+            return why("bad vertexCount");
+        return readVertices(raw, static_cast<int>(count), att);
+    }
+
     bool why(const std::string& reason) {
         m_why = reason;
         return false;
+    }
+
+    int keyName(const std::string& name) {
+        auto& names = m_data->keyNames;
+        auto it = std::find(names.begin(), names.end(), name);
+        if (it != names.end()) return static_cast<int>(it - names.begin());
+        names.push_back(name);
+        return static_cast<int>(names.size() - 1);
     }
 
     int attachmentIndex(int slot, const std::string& name) const {
@@ -569,7 +797,8 @@ private:
             {"rotate", {SpineProperty::Rotate, 1}},         {"translate", {SpineProperty::Translate, 2}},
             {"translatex", {SpineProperty::TranslateX, 1}}, {"translatey", {SpineProperty::TranslateY, 1}},
             {"scale", {SpineProperty::Scale, 2}},           {"scalex", {SpineProperty::ScaleX, 1}},
-            {"scaley", {SpineProperty::ScaleY, 1}}};
+            {"scaley", {SpineProperty::ScaleY, 1}},         {"shear", {SpineProperty::Shear, 2}},
+            {"shearx", {SpineProperty::ShearX, 1}},         {"sheary", {SpineProperty::ShearY, 1}}};
         for (const auto& [boneName, timelines] : it->items()) {
             int bone = m_data->findBone(boneName);
             if (bone < 0) return failed(m_where + ": unknown bone " + quoted(boneName));
@@ -598,7 +827,10 @@ private:
             {"color", {SpineProperty::Rgba, 4}},
             {"rgba", {SpineProperty::Rgba, 4}},
             {"rgb", {SpineProperty::Rgb, 3}},
-            {"alpha", {SpineProperty::Alpha, 1}}};
+            {"alpha", {SpineProperty::Alpha, 1}},
+            {"twoColor", {SpineProperty::Rgba2, 7}},
+            {"rgba2", {SpineProperty::Rgba2, 7}},
+            {"rgb2", {SpineProperty::Rgb2, 6}}};
         for (const auto& [slotName, timelines] : it->items()) {
             int slot = m_data->findSlot(slotName);
             if (slot < 0) return failed(m_where + ": unknown slot " + quoted(slotName));
@@ -659,20 +891,40 @@ private:
             return number(k, "value", 1, v[0]);
         case SpineProperty::Alpha:
             return number(k, "value", 1, v[0]);
+        case SpineProperty::Shear:
+            return number(k, "x", 0, v[0]) && number(k, "y", 0, v[1]);
+        case SpineProperty::ShearX:
+        case SpineProperty::ShearY:
+            return number(k, "value", 0, v[0]);
+        case SpineProperty::Rgba2:
+        case SpineProperty::Rgb2: {
+            bool alpha = tl.property == SpineProperty::Rgba2;
+            auto light = k.find("light");
+            auto dark = k.find("dark");
+            SpineColor l, d;
+            if (light == k.end() || dark == k.end() || !hexColor(*light, l, alpha) ||
+                !hexColor(*dark, d, false))
+                return false;
+            if (alpha)
+                v = {l.r, l.g, l.b, l.a, d.r, d.g, d.b};
+            else
+                v = {l.r, l.g, l.b, d.r, d.g, d.b, 0};
+            return true;
+        }
         case SpineProperty::Rgba:
         case SpineProperty::Rgb: {
             auto c = k.find("color");
             SpineColor color;
             if (c == k.end() || !hexColor(*c, color, tl.property == SpineProperty::Rgba)) return false;
-            v = {color.r, color.g, color.b, color.a};
+            v = {color.r, color.g, color.b, color.a, 0, 0, 0};
             return true;
         }
         case SpineProperty::Attachment: {
             auto n = k.find("name");
             if (n == k.end() || n->is_null()) return true;
             if (!n->is_string()) return false;
-            // A name the default skin lacks shows nothing, as it would with no attachment.
-            key.attachment = attachmentIndex(tl.target, n->get<std::string>());
+            // Looked up in the node's skin when applied; a name no skin has shows nothing.
+            key.attachment = keyName(n->get<std::string>());
             return true;
         }
         }
@@ -690,7 +942,7 @@ private:
                 return false;
             return true;
         }
-        std::array<float, 16> raw{};
+        std::array<float, 4 * kSpineMaxChannels> raw{};
         std::size_t count = 0;
         bool absolute = m_v4;
         if (it->is_number()) {
@@ -767,6 +1019,7 @@ private:
     SpineSkeletonData* m_data = nullptr;
     bool m_v4 = false;
     std::vector<std::string> m_setupAttachments;
+    std::vector<int> m_linked; // linked meshes, resolved once every skin is read
     std::string m_where;
     std::string m_why;
 };
@@ -790,7 +1043,7 @@ float bezierValue(const float* b, float v0, float v1, float f) {
 }
 
 // The timeline's values at time t; false before its first key (the set-up pose holds).
-bool sample(const SpineTimeline& tl, float t, std::array<float, 4>& out, int& attachment) {
+bool sample(const SpineTimeline& tl, float t, std::array<float, kSpineMaxChannels>& out, int& attachment) {
     if (tl.keys.empty() || t < tl.keys.front().time) return false;
     auto next = std::upper_bound(tl.keys.begin(), tl.keys.end(), t,
                                  [](float time, const SpineKey& k) { return time < k.time; });
@@ -814,6 +1067,91 @@ Affine rotateScale(float degrees, float sx, float sy, float x, float y) {
     return {c * sx, s * sx, -s * sy, c * sy, x, y};
 }
 
+// The bone's world transform in the engine's affine form.
+Affine boneWorld(const SpineBone& b) {
+    return {b.a, b.c, b.b, b.d, b.worldX, b.worldY};
+}
+
+bool isBoneProperty(SpineProperty p) {
+    return p <= SpineProperty::ShearY;
+}
+
+// Translation and shear add to the set-up pose, scale multiplies it, rotation adds.
+void applyBoneKey(SpineProperty property, const std::array<float, kSpineMaxChannels>& v, SpineBone& bone) {
+    const SpineBoneData& setup = *bone.data;
+    switch (property) {
+    case SpineProperty::Rotate:
+        bone.rotation = setup.rotation + v[0];
+        break;
+    case SpineProperty::Translate:
+        bone.x = setup.x + v[0];
+        bone.y = setup.y + v[1];
+        break;
+    case SpineProperty::TranslateX:
+        bone.x = setup.x + v[0];
+        break;
+    case SpineProperty::TranslateY:
+        bone.y = setup.y + v[0];
+        break;
+    case SpineProperty::Scale:
+        bone.scaleX = setup.scaleX * v[0];
+        bone.scaleY = setup.scaleY * v[1];
+        break;
+    case SpineProperty::ScaleX:
+        bone.scaleX = setup.scaleX * v[0];
+        break;
+    case SpineProperty::ScaleY:
+        bone.scaleY = setup.scaleY * v[0];
+        break;
+    case SpineProperty::Shear:
+        bone.shearX = setup.shearX + v[0];
+        bone.shearY = setup.shearY + v[1];
+        break;
+    case SpineProperty::ShearX:
+        bone.shearX = setup.shearX + v[0];
+        break;
+    case SpineProperty::ShearY:
+        bone.shearY = setup.shearY + v[0];
+        break;
+    default:
+        break;
+    }
+}
+
+struct SlotPose {
+    int attachment = -1;
+    SpineColor color;
+    SpineColor dark{0, 0, 0, 1};
+};
+
+void applySlotKey(SpineProperty property, const std::array<float, kSpineMaxChannels>& v, int attachment,
+                  SlotPose& slot) {
+    switch (property) {
+    case SpineProperty::Rgba:
+        slot.color = {v[0], v[1], v[2], v[3]};
+        break;
+    case SpineProperty::Rgb:
+        slot.color = {v[0], v[1], v[2], slot.color.a};
+        break;
+    case SpineProperty::Alpha:
+        slot.color.a = v[0];
+        break;
+    case SpineProperty::Rgba2:
+        slot.color = {v[0], v[1], v[2], v[3]};
+        slot.dark = {v[4], v[5], v[6], 1};
+        break;
+    case SpineProperty::Rgb2:
+        slot.color = {v[0], v[1], v[2], slot.color.a};
+        slot.dark = {v[3], v[4], v[5], 1};
+        break;
+    case SpineProperty::Attachment:
+        slot.attachment = attachment;
+        break;
+    default:
+        break;
+    }
+}
+
 std::uint8_t channel(std::uint8_t tint, float a, float b) {
     return static_cast<std::uint8_t>(std::lround(tint * std::clamp(a * b, 0.0f, 1.0f)));
 }
@@ -833,6 +1171,13 @@ std::vector<std::string> spineAnimationNames(const SpineSkeletonData& data) {
     std::vector<std::string> names;
     for (const auto& a : data.animations)
         names.push_back(a.name);
+    return names;
+}
+
+std::vector<std::string> spineSkinNames(const SpineSkeletonData& data) {
+    std::vector<std::string> names;
+    for (const auto& s : data.skins)
+        names.push_back(s.name);
     return names;
 }
 
@@ -941,16 +1286,28 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
 } // namespace
 
 struct SkeletonAnimation::Pose {
-    struct Bone {
-        float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
-        Affine world; // in the skeleton's space, which is the node's
-    };
-    struct Slot {
-        int attachment = -1;
-        SpineColor color;
-    };
-    std::vector<Bone> bones;
-    std::vector<Slot> slots;
+    SpineSkeletonPose skeleton;
+    std::vector<SlotPose> slots;
+    const SpineSkinData* skin = nullptr; // null: the default skin only
+    std::vector<int> setupAttachments;   // per slot, through the skin
+
+    // The attachment a slot shows under a key name: the skin's, else the default skin's.
+    int resolve(const SpineSkeletonData& data, std::size_t slot, const std::string& name) const {
+        for (const SpineSkinData* s : {skin, &data.skins.front()}) {
+            if (!s) continue;
+            auto it = s->attachments[slot].find(name);
+            if (it != s->attachments[slot].end()) return it->second;
+        }
+        return -1;
+    }
+    void chooseSkin(const SpineSkeletonData& data, const SpineSkinData* chosen) {
+        skin = chosen;
+        skeleton.buildUpdateCache(chosen);
+        setupAttachments.assign(data.slots.size(), -1);
+        for (std::size_t i = 0; i < data.slots.size(); ++i)
+            if (!data.slots[i].attachmentName.empty())
+                setupAttachments[i] = resolve(data, i, data.slots[i].attachmentName);
+    }
     std::shared_ptr<const std::vector<SpineBinding>> bindings;
     std::vector<TexturePtr> pages; // fetched per node from the running engine
     const SpineAnimationData* animation = nullptr;
@@ -968,8 +1325,9 @@ SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::st
     pose->bindings = entry->bindings;
     for (const auto& page : entry->atlas->pages)
         pose->pages.push_back(textures().get(pagePath(atlas, page)));
-    pose->bones.resize(entry->data->bones.size());
+    pose->skeleton.reset(*entry->data);
     pose->slots.resize(entry->data->slots.size());
+    pose->chooseSkin(*entry->data, nullptr);
     node->m_pose = std::move(pose);
     node->applyPose();
     return node;
@@ -992,6 +1350,26 @@ void SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
     m_time = 0;
     if (m_pose) m_pose->animation = anim;
     applyPose();
+}
+
+bool SkeletonAnimation::setSkin(const std::string& name) {
+    int skin = m_data ? m_data->findSkin(name) : -1;
+    if (skin < 0) {
+        logLine("spine", "\"%s\": no skin \"%s\"", m_jsonFile.c_str(), name.c_str());
+        return false;
+    }
+    m_skin = name;
+    m_pose->chooseSkin(*m_data, skin == 0 ? nullptr : &m_data->skins[static_cast<std::size_t>(skin)]);
+    applyPose();
+    return true;
+}
+
+std::vector<std::string> SkeletonAnimation::skinNames() const {
+    return m_data ? spineSkinNames(*m_data) : std::vector<std::string>{};
+}
+
+std::vector<std::string> SkeletonAnimation::animationNames() const {
+    return m_data ? spineAnimationNames(*m_data) : std::vector<std::string>{};
 }
 
 float SkeletonAnimation::animationDuration() const {
@@ -1029,69 +1407,28 @@ void SkeletonAnimation::applyPose() {
     if (!m_data || !m_pose) return;
     Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
-    for (std::size_t i = 0; i < data.bones.size(); ++i) {
-        const SpineBoneData& b = data.bones[i];
-        pose.bones[i] = {b.x, b.y, b.rotation, b.scaleX, b.scaleY, {}};
-    }
+    pose.skeleton.setBonesToSetupPose();
     for (std::size_t i = 0; i < data.slots.size(); ++i)
-        pose.slots[i] = {data.slots[i].attachment, data.slots[i].color};
+        pose.slots[i] = {pose.setupAttachments[i], data.slots[i].color, data.slots[i].dark};
 
     if (pose.animation) {
-        std::array<float, 4> v{};
+        std::array<float, kSpineMaxChannels> v{};
         int attachment = -1;
         for (const SpineTimeline& tl : pose.animation->timelines) {
             if (!sample(tl, m_time, v, attachment)) continue;
             auto target = static_cast<std::size_t>(tl.target);
-            switch (tl.property) {
-            case SpineProperty::Rotate:
-                pose.bones[target].rotation = data.bones[target].rotation + v[0];
-                break;
-            case SpineProperty::Translate:
-                pose.bones[target].x = data.bones[target].x + v[0];
-                pose.bones[target].y = data.bones[target].y + v[1];
-                break;
-            case SpineProperty::TranslateX:
-                pose.bones[target].x = data.bones[target].x + v[0];
-                break;
-            case SpineProperty::TranslateY:
-                pose.bones[target].y = data.bones[target].y + v[0];
-                break;
-            case SpineProperty::Scale:
-                pose.bones[target].scaleX = data.bones[target].scaleX * v[0];
-                pose.bones[target].scaleY = data.bones[target].scaleY * v[1];
-                break;
-            case SpineProperty::ScaleX:
-                pose.bones[target].scaleX = data.bones[target].scaleX * v[0];
-                break;
-            case SpineProperty::ScaleY:
-                pose.bones[target].scaleY = data.bones[target].scaleY * v[0];
-                break;
-            case SpineProperty::Rgba:
-                pose.slots[target].color = {v[0], v[1], v[2], v[3]};
-                break;
-            case SpineProperty::Rgb:
-                pose.slots[target].color = {v[0], v[1], v[2], pose.slots[target].color.a};
-                break;
-            case SpineProperty::Alpha:
-                pose.slots[target].color.a = v[0];
-                break;
-            case SpineProperty::Attachment:
-                pose.slots[target].attachment = attachment;
-                break;
+            if (isBoneProperty(tl.property)) {
+                applyBoneKey(tl.property, v, pose.skeleton.bones[target]);
+            } else {
+                if (tl.property == SpineProperty::Attachment && attachment >= 0)
+                    attachment =
+                        pose.resolve(data, target, data.keyNames[static_cast<std::size_t>(attachment)]);
+                applySlotKey(tl.property, v, attachment, pose.slots[target]);
             }
         }
     }
 
-    // Parents come before their children, so one pass computes every world transform.
-    for (std::size_t i = 0; i < data.bones.size(); ++i) {
-        const SpineBoneData& b = data.bones[i];
-        Pose::Bone& p = pose.bones[i];
-        // Spine angles turn counter-clockwise in its y-up space; shear tilts each axis apart.
-        Affine x = rotateScale(p.rotation + b.shearX, p.scaleX, p.scaleY, p.x, p.y);
-        Affine y = rotateScale(p.rotation + b.shearY, p.scaleX, p.scaleY, p.x, p.y);
-        Affine local{x.a, x.b, y.c, y.d, p.x, p.y};
-        p.world = b.parent >= 0 ? pose.bones[static_cast<std::size_t>(b.parent)].world * local : local;
-    }
+    pose.skeleton.updateWorldTransform();
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
@@ -1102,8 +1439,10 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float op
     Affine base = flipX() ? toWorld * Affine{-1, 0, 0, 1, 0, 0} : toWorld;
     Color tint = color();
     for (std::size_t s = 0; s < data.slots.size(); ++s) {
-        const Pose::Slot& slot = pose.slots[s];
-        if (slot.attachment < 0) continue;
+        const SlotPose& slot = pose.slots[s];
+        // A slot on a bone the skin leaves out does not show.
+        if (slot.attachment < 0 || !pose.skeleton.bones[static_cast<std::size_t>(data.slots[s].bone)].active)
+            continue;
         auto index = static_cast<std::size_t>(slot.attachment);
         const SpineAttachmentData& att = data.attachments[index];
         const SpineBinding& bind = (*pose.bindings)[index];
@@ -1122,7 +1461,8 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float op
         float kx = w / orig.width, ky = h / orig.height;
         Affine pixels{kx, 0, 0, ky, region.offset.x * kx - w / 2, region.offset.y * ky - h / 2};
         Affine placed = rotateScale(att.rotation, att.scaleX, att.scaleY, att.x, att.y);
-        Affine m = base * pose.bones[static_cast<std::size_t>(data.slots[s].bone)].world * placed * pixels;
+        Affine m = base * boneWorld(pose.skeleton.bones[static_cast<std::size_t>(data.slots[s].bone)]) *
+                   placed * pixels;
         if (region.rotated) {
             // Spine packs rotated regions a quarter turn counter-clockwise, the renderer reads
             // them a quarter turn clockwise: the half turn between them goes into the box.

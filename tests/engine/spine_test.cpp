@@ -791,5 +791,75 @@ TEST(SpineCacheTest, ANewEngineReadsTheFilesAgain) {
     fs::remove_all(dir, ec);
 }
 
+// --- skins
+
+// The body slot shows nothing in the default skin; "red" and "blue" give it a picture each,
+// and "caped" adds a skin-only bone with a slot of its own.
+const char* kSkinned = R"({
+"skeleton": { "spine": "4.1.17" },
+"bones": [ { "name": "root" }, { "name": "cape", "parent": "root", "x": 7, "skin": true } ],
+"slots": [
+    { "name": "hat", "bone": "root", "attachment": "hat" },
+    { "name": "body", "bone": "root", "attachment": "body" },
+    { "name": "cloth", "bone": "cape", "attachment": "cloth" }
+],
+"skins": [
+    { "name": "default", "attachments": { "hat": { "hat": { "path": "spark", "width": 10, "height": 24 } } } },
+    { "name": "red", "attachments": { "body": { "body": { "path": "glow", "width": 24, "height": 20 } } } },
+    { "name": "blue", "attachments": { "body": { "body": { "path": "spark", "width": 10, "height": 24 },
+                                                 "alt": { "path": "glow", "width": 24, "height": 20 } } } },
+    { "name": "caped", "bones": [ "cape" ],
+      "attachments": { "cloth": { "cloth": { "path": "glow", "width": 24, "height": 20 } } } }
+],
+"animations": {
+    "swap": { "slots": { "body": { "attachment": [ { "time": 0.5, "name": "alt" } ] } } }
+}
+})";
+
+TEST_F(SpineNodeTest, SkinsChooseWhatSlotsShow) {
+    writeEffect("effect/skinned", kSkinned, kAtlasOld);
+    auto node = SkeletonAnimation::createWithJsonFile("effect/skinned.json", "effect/skinned.atlas");
+    ASSERT_FALSE(node->isEmpty());
+    EXPECT_EQ(node->skinNames(), (std::vector<std::string>{"default", "red", "blue", "caped"}));
+    EXPECT_EQ(node->animationNames(), std::vector<std::string>{"swap"});
+
+    struct Case {
+        const char* skin;
+        bool known;
+        std::vector<Rect> sources; // in drawing order
+    };
+    const Case cases[] = {
+        {"default", true, {kSpark}},      {"red", true, {kSpark, kGlow}},
+        {"blue", true, {kSpark, kSpark}}, {"green", false, {kSpark, kSpark}}, // unknown: the blue skin stays
+        {"caped", true, {kSpark, kGlow}}, // the body has nothing, the cape's slot shows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        EXPECT_EQ(node->setSkin(c.skin), c.known);
+        auto quads = drawn(*node);
+        ASSERT_EQ(quads.size(), c.sources.size());
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            EXPECT_EQ(str(quads[i].source), str(c.sources[i]));
+    }
+    EXPECT_EQ(countLines(engine, "no skin \"green\""), 1);
+    // The skin-only bone stands 7 right of the root.
+    auto quads = drawn(*node);
+    EXPECT_EQ(str(quads[1].toWorld.apply(attachmentCentre(quads[1]))), str(Vec2{7, 0}));
+
+    // An attachment key switches to the skin's attachment of that name.
+    node->setSkin("blue");
+    node->setAnimation(0, "swap", false);
+    node->update(0.5f);
+    quads = drawn(*node);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(str(quads[1].source), str(kGlow));
+    node->setSkin("red"); // no "alt" in red or the default skin
+    EXPECT_EQ(drawn(*node).size(), 1u);
+    std::string error;
+    auto data = parseSpineSkeleton(kSkinned, 1.0f, error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_EQ(spineSkinNames(*data), node->skinNames());
+}
+
 } // namespace
 } // namespace eng
