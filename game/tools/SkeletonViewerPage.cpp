@@ -143,13 +143,8 @@ bool SkeletonViewerPage::init() {
         spine->setTimeScale(0);
         m_spine = spine.get();
         holder->addChild(spine);
-        std::ifstream in(m_file.file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (auto data = eng::parseSpineSkeleton(text.str(), 1.0f, error))
-            m_animations = eng::spineAnimationNames(*data);
-        m_skins = {"default"};
+        m_animations = spine->animationNames();
+        m_skins = spine->skinNames();
     } else {
         // Skins name pictures beside the file.
         eng::Engine::current().files().addSearchPath(fs::path(m_file.file).parent_path().string());
@@ -187,7 +182,7 @@ bool SkeletonViewerPage::init() {
     addViewerKeys(*this, [this](const std::string& key) { onKey(key); });
 
     showPose();
-    place();
+    fit(); // again on the first update, once a timeline poses its bones
     scheduleUpdate();
     return true;
 }
@@ -271,7 +266,11 @@ void SkeletonViewerPage::nextSkin(int step) {
     if (m_skins.empty()) return;
     const int n = static_cast<int>(m_skins.size());
     m_skin = (((m_skin + step) % n) + n) % n;
+    if (m_spine) m_spine->setSkin(skin());
     showPose();
+    // Another skin may be another size; the artist's own zoom and pan stay.
+    fitPoses();
+    place();
 }
 
 void SkeletonViewerPage::togglePause() {
@@ -303,6 +302,9 @@ void SkeletonViewerPage::update(float dt) {
     // A timeline poses its bones once it runs, from the first step of the page in a scene.
     if (!m_fitted) {
         m_fitted = true;
+        // A skeleton that keeps its attachments in named skins shows nothing in the default one.
+        for (int tries = 1; tries < static_cast<int>(m_skins.size()) && poseBounds().size.width <= 0; ++tries)
+            nextSkin(1);
         fit();
     }
     if (!m_paused) {
@@ -356,6 +358,13 @@ eng::Rect SkeletonViewerPage::poseBounds() {
 }
 
 void SkeletonViewerPage::fit() {
+    fitPoses();
+    m_zoom = 1;
+    m_pan = {};
+    place();
+}
+
+void SkeletonViewerPage::fitPoses() {
     const eng::Size vs = eng::director().visibleSize();
     const eng::Rect box = poseBounds();
     m_fitScale = 1;
@@ -364,9 +373,6 @@ void SkeletonViewerPage::fit() {
             std::min(kFitWidth * vs.width / box.size.width, kFitHeight * vs.height / box.size.height);
     const float centreX = box.origin.x + box.size.width / 2, centreY = box.origin.y + box.size.height / 2;
     m_fitOffset = {-centreX * m_fitScale, -centreY * m_fitScale};
-    m_zoom = 1;
-    m_pan = {};
-    place();
 }
 
 void SkeletonViewerPage::place() {

@@ -74,6 +74,7 @@ public:
 private:
     void onKey(const std::string& key);
     void showPose();
+    void fitPoses(); // the fitted scale and offset for the skin shown
     void place();
     eng::Rect poseBounds();
     void refreshLabel();

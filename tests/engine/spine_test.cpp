@@ -198,11 +198,12 @@ TEST(SpineAtlasTest, ReadsEveryPageOfAnAtlas) {
     ASSERT_TRUE(parseSpineAtlas(two, atlas, error)) << error;
     EXPECT_EQ(atlas.pages, (std::vector<std::string>{"fx.png", "more.png"}));
     EXPECT_EQ(atlas.pageSizes, (std::vector<Size>{{64, 32}, {16, 16}}));
-    ASSERT_TRUE(parseSpineAtlas("unsized.png\ndot\n  xy: 0, 0\n  size: 4, 4\n", atlas, error)) << error;
-    EXPECT_EQ(atlas.pageSizes, (std::vector<Size>{{0, 0}}));
     ASSERT_NE(atlas.find("dot"), nullptr);
     EXPECT_EQ(atlas.find("dot")->page, "more.png");
     EXPECT_EQ(atlas.find("dot")->original, (Size{16, 16}));
+    SpineAtlas unsized;
+    ASSERT_TRUE(parseSpineAtlas("unsized.png\ndot\n  xy: 0, 0\n  size: 4, 4\n", unsized, error)) << error;
+    EXPECT_EQ(unsized.pageSizes, (std::vector<Size>{{0, 0}}));
 }
 
 struct BrokenText {

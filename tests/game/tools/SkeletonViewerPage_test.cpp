@@ -3,11 +3,13 @@
 #include "game_fixture.h"
 #include "recording_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -33,6 +35,19 @@ const char* kSpine = R"({
     "spin": { "bones": { "arm": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 1, "angle": 90 } ] } } },
     "hold": { "bones": { "arm": { "rotate": [ { "time": 0, "angle": 0 }, { "time": 0.5, "angle": 0 } ] } } }
 }
+})";
+
+// Nothing in the default skin; two named skins draw the same region at two sizes.
+const char* kSkinned = R"({
+"skeleton": { "spine": "3.8.99" },
+"bones": [ { "name": "root" } ],
+"slots": [ { "name": "box", "bone": "root", "attachment": "box" } ],
+"skins": [
+    { "name": "default", "attachments": {} },
+    { "name": "small", "attachments": { "box": { "box": { "width": 20, "height": 10 } } } },
+    { "name": "big", "attachments": { "box": { "box": { "width": 40, "height": 20 } } } }
+],
+"animations": { "idle": { "bones": { "root": { "rotate": [ { "time": 0, "angle": 0 } ] } } } }
 })";
 
 const char* kAtlas = "\nbox.png\nsize: 32,16\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
@@ -182,6 +197,52 @@ TEST_F(SkeletonViewerPageTest, SpineSkeletonStepsFrameByFrame) {
     // Stepping is for a paused page only.
     page.stepFrames(3);
     EXPECT_EQ(page.frame(), 0);
+}
+
+TEST_F(SkeletonViewerPageTest, SkinsAreSwitchedAndTheFitFollows) {
+    write("skins/hero.atlas", kAtlas);
+    writePicture("skins/box.png", 32, 16);
+    SkeletonViewerPage& page = open(write("skins/hero.json", kSkinned));
+    EXPECT_EQ(page.skins(), (std::vector<std::string>{"default", "small", "big"}));
+    // The default skin draws nothing, so the page opens on the first skin that does.
+    EXPECT_EQ(page.skin(), "small");
+    const eng::Size vs = eng::director().visibleSize();
+    const eng::Node* holder = page.shown()->parent();
+    const float small = std::min(0.8f * vs.width / 20, 0.62f * vs.height / 10);
+    EXPECT_NEAR(holder->scaleX(), small, 1e-3);
+
+    struct Step {
+        int by;
+        const char* skin;
+        int quads;
+        float width; // of the drawn picture, in the skeleton's space
+    };
+    page.zoomBy(2);
+    for (const Step& s : std::vector<Step>{
+             {1, "big", 1, 40}, {1, "default", 0, 0}, {-1, "big", 1, 40}, {-1, "small", 1, 20}}) {
+        SCOPED_TRACE(s.skin);
+        page.nextSkin(s.by);
+        engine.stepFrame();
+        EXPECT_EQ(page.skin(), s.skin);
+        eng::RecordingRenderer recorder;
+        page.shown()->visit(recorder, eng::Affine::identity(), 1.0f);
+        ASSERT_EQ(static_cast<int>(recorder.quads.size()), s.quads);
+        if (s.quads) {
+            EXPECT_NEAR(recorder.quads[0].toWorld.a * recorder.quads[0].size.width, s.width, 1e-3);
+        }
+        EXPECT_NE(page.labelText().find(std::string("SKIN ") + s.skin), std::string::npos)
+            << page.labelText();
+        // The zoom the artist chose stays over the fit of each skin.
+        EXPECT_EQ(page.zoom(), 2);
+    }
+    EXPECT_NEAR(holder->scaleX(), 2 * small, 1e-3);
+    for (const auto& [key, skin] :
+         std::vector<std::pair<const char*, const char*>>{{"Down", "big"}, {"Up", "small"}}) {
+        engine.events().queueKey(key, true);
+        engine.events().queueKey(key, false);
+        engine.stepFrame();
+        EXPECT_EQ(page.skin(), skin) << key;
+    }
 }
 
 TEST_F(SkeletonViewerPageTest, SkeletonFileStepsItsTimelineAndFitsThePage) {
