@@ -28,6 +28,9 @@ public:
     // kind: "picture", "sheet", "frame", "sound", "font", ... True the first time, when it
     // was logged and listed.
     bool reportMissing(const std::string& kind, const std::string& name);
+    // A file that reads but uses a feature the engine does not draw: listed in missing() as
+    // "unsupported: FEATURE in FILE", once; the caller logs its own line for the file.
+    bool reportUnsupported(const std::string& feature, const std::string& file);
     std::vector<std::string> missing() const;
 
 private:
