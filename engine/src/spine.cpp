@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
+#include "spine_geometry.h"
 #include "spine_model.h"
 
 namespace eng {
@@ -240,7 +242,7 @@ public:
         m_data = data.get();
         readVersion(doc);
         if (!readBones(doc) || !readSlots(doc) || !readConstraints(doc) || !readSkins(doc) ||
-            !readAnimations(doc))
+            !readEvents(doc) || !readAnimations(doc))
             return nullptr;
         return data;
     }
@@ -781,10 +783,221 @@ private:
             anim.name = name;
             m_where = "animation " + quoted(name);
             if (!body.is_object()) return failed(m_where + " is not an object");
-            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim)) return false;
+            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) ||
+                !readDeforms(body, anim) || !readDrawOrder(body, anim) || !readEventKeys(body, anim))
+                return false;
+            for (const char* kind : {"ik", "transform", "path", "physics"})
+                if (body.contains(kind)) unsupported(std::string(kind) + " timeline");
             for (const auto& tl : anim.timelines)
                 if (!tl.keys.empty()) anim.duration = std::max(anim.duration, tl.keys.back().time);
+            for (const auto& tl : anim.deforms)
+                if (!tl.keys.empty()) anim.duration = std::max(anim.duration, tl.keys.back().time);
+            if (!anim.drawOrder.empty()) anim.duration = std::max(anim.duration, anim.drawOrder.back().time);
+            if (!anim.events.empty()) anim.duration = std::max(anim.duration, anim.events.back().time);
             m_data->animations.push_back(std::move(anim));
+        }
+        return true;
+    }
+
+    // How many deform offsets an attachment's keys carry: two per vertex, or per weight.
+    static std::size_t deformLength(const SpineAttachmentData& att) {
+        if (!att.weighted) return att.vertices.size();
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < att.vertices.size();
+             i += 1 + 4 * static_cast<std::size_t>(att.vertices[i]))
+            n += 2 * static_cast<std::size_t>(att.vertices[i]);
+        return n;
+    }
+
+    // 2.x "ffd", 3.x "deform": skin / slot / attachment / keys; 4.x "attachments": skin / slot /
+    // attachment / {"deform": keys, "sequence": keys}.
+    bool readDeforms(const json& body, SpineAnimationData& anim) {
+        for (const char* key : {"ffd", "deform", "attachments"}) {
+            auto it = body.find(key);
+            if (it == body.end() || it->is_null()) continue;
+            bool v4 = std::string_view(key) == "attachments";
+            if (!it->is_object()) return failed(m_where + ": " + key + " is not an object");
+            for (const auto& [skinName, slots] : it->items()) {
+                int skin = m_data->findSkin(skinName);
+                if (skin < 0) return failed(m_where + ": deform of unknown skin " + quoted(skinName));
+                if (!slots.is_object()) return failed(m_where + ": bad deform");
+                for (const auto& [slotName, atts] : slots.items()) {
+                    int slot = m_data->findSlot(slotName);
+                    if (slot < 0) return failed(m_where + ": unknown slot " + quoted(slotName));
+                    if (!atts.is_object()) return failed(m_where + ": bad deform");
+                    for (const auto& [attName, keysOrKinds] : atts.items()) {
+                        const auto& map = m_data->skins[static_cast<std::size_t>(skin)]
+                                              .attachments[static_cast<std::size_t>(slot)];
+                        auto found = map.find(attName);
+                        if (found == map.end())
+                            return failed(m_where + ": deform of unknown attachment " +
+                                          quoted(slotName + "/" + attName));
+                        const json* keys = &keysOrKinds;
+                        if (v4) {
+                            if (!keysOrKinds.is_object()) return failed(m_where + ": bad deform");
+                            if (keysOrKinds.contains("sequence")) unsupported("sequence timeline");
+                            auto d = keysOrKinds.find("deform");
+                            if (d == keysOrKinds.end()) continue;
+                            keys = &*d;
+                        }
+                        SpineDeformTimeline tl;
+                        tl.skin = skin;
+                        tl.slot = slot;
+                        tl.attachment = found->second;
+                        if (!readDeformKeys(*keys, tl, slotName + "/" + attName)) return false;
+                        anim.deforms.push_back(std::move(tl));
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    bool readDeformKeys(const json& keys, SpineDeformTimeline& tl, const std::string& what) {
+        std::string where = m_where + ", deform " + what;
+        const SpineAttachmentData& att = m_data->attachments[static_cast<std::size_t>(tl.attachment)];
+        std::size_t length = deformLength(att);
+        if (!keys.is_array()) return failed(where + ": keys are not a list");
+        for (const json& k : keys) {
+            if (!k.is_object()) return failed(where + ": a key is not an object");
+            SpineDeformKey key;
+            if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
+            if (!tl.keys.empty() && key.time < tl.keys.back().time)
+                return failed(where + ": keys out of order");
+            float offset = 0;
+            if (!number(k, "offset", 0, offset) || offset < 0 || offset != std::floor(offset))
+                return failed(where + ": bad offset");
+            std::vector<float> values;
+            if (k.contains("vertices")) {
+                if (!numberList(k, "vertices", values)) return failed(where + ": bad vertices");
+                if (static_cast<std::size_t>(offset) + values.size() > length)
+                    return failed(where + ": more vertices than the attachment has");
+                key.offsets.assign(length, 0);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    key.offsets[static_cast<std::size_t>(offset) + i] = values[i] * m_scale;
+            }
+            // The key's mix from 0 to 1 is read as a one-channel curve.
+            SpineKey curve;
+            if (!readCurve(k, 1, curve)) return failed(where + ": bad curve");
+            key.curve = curve.curve;
+            std::copy_n(curve.bezier.begin(), 4, key.bezier.begin());
+            key.absoluteCurve = curve.absoluteCurve;
+            tl.keys.push_back(std::move(key));
+        }
+        // Handles in seconds (4.x) become shares of each segment; the last key has none.
+        for (std::size_t i = 0; i < tl.keys.size(); ++i) {
+            SpineDeformKey& k = tl.keys[i];
+            if (k.curve != SpineCurve::Bezier) continue;
+            if (i + 1 == tl.keys.size()) {
+                k.curve = SpineCurve::Linear;
+                continue;
+            }
+            float span = tl.keys[i + 1].time - k.time;
+            if (k.absoluteCurve) {
+                k.bezier[0] = span > 0 ? (k.bezier[0] - k.time) / span : 0;
+                k.bezier[2] = span > 0 ? (k.bezier[2] - k.time) / span : 1;
+            }
+            k.bezier[0] = std::clamp(k.bezier[0], 0.0f, 1.0f);
+            k.bezier[2] = std::clamp(k.bezier[2], 0.0f, 1.0f);
+        }
+        return true;
+    }
+
+    // Each key lists the slots that move and by how many places; the rest keep their order.
+    bool readDrawOrder(const json& body, SpineAnimationData& anim) {
+        for (const char* name : {"drawOrder", "draworder"}) {
+            auto it = body.find(name);
+            if (it == body.end() || it->is_null()) continue;
+            std::string where = m_where + ", draw order";
+            if (!it->is_array()) return failed(where + ": keys are not a list");
+            const int count = static_cast<int>(m_data->slots.size());
+            for (const json& k : *it) {
+                if (!k.is_object()) return failed(where + ": a key is not an object");
+                SpineDrawOrderKey key;
+                if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
+                if (!anim.drawOrder.empty() && key.time < anim.drawOrder.back().time)
+                    return failed(where + ": keys out of order");
+                auto offsets = k.find("offsets");
+                if (offsets != k.end() && offsets->is_array()) {
+                    std::vector<int> order(static_cast<std::size_t>(count), -1), unchanged;
+                    int original = 0;
+                    for (const json& o : *offsets) {
+                        auto slotName = o.find("slot");
+                        int slot = o.is_object() && slotName != o.end() && slotName->is_string()
+                                       ? m_data->findSlot(slotName->get<std::string>())
+                                       : -1;
+                        float shift = 0;
+                        if (slot < 0 || slot < original || !number(o, "offset", 0, shift))
+                            return failed(where + ": bad offset");
+                        while (original != slot)
+                            unchanged.push_back(original++);
+                        int at = original + static_cast<int>(shift);
+                        if (at < 0 || at >= count || order[static_cast<std::size_t>(at)] >= 0)
+                            return failed(where + ": bad offset");
+                        order[static_cast<std::size_t>(at)] = original++;
+                    }
+                    while (original < count)
+                        unchanged.push_back(original++);
+                    for (int i = count - 1; i >= 0; --i)
+                        if (order[static_cast<std::size_t>(i)] < 0) {
+                            if (unchanged.empty()) return failed(where + ": bad offset");
+                            order[static_cast<std::size_t>(i)] = unchanged.back();
+                            unchanged.pop_back();
+                        }
+                    key.order = std::move(order);
+                }
+                anim.drawOrder.push_back(std::move(key));
+            }
+        }
+        return true;
+    }
+
+    bool readEvents(const json& doc) {
+        auto it = doc.find("events");
+        if (it == doc.end() || it->is_null()) return true;
+        if (!it->is_object()) return failed("events is not an object");
+        for (const auto& [name, e] : it->items()) {
+            SpineEventData event;
+            event.name = name;
+            if (!e.is_object() || !readEventValues(e, event.intValue, event.floatValue, event.stringValue))
+                return failed("event " + quoted(name) + ": bad values");
+            if (e.contains("audio")) unsupported("event audio");
+            m_data->events.push_back(std::move(event));
+        }
+        return true;
+    }
+
+    static bool readEventValues(const json& e, int& i, float& f, std::string& text) {
+        float n = static_cast<float>(i);
+        if (!number(e, "int", n, n) || !number(e, "float", f, f)) return false;
+        i = static_cast<int>(n);
+        auto s = e.find("string");
+        if (s != e.end() && s->is_string()) text = s->get<std::string>();
+        return true;
+    }
+
+    bool readEventKeys(const json& body, SpineAnimationData& anim) {
+        auto it = body.find("events");
+        if (it == body.end() || it->is_null()) return true;
+        std::string where = m_where + ", events";
+        if (!it->is_array()) return failed(where + ": keys are not a list");
+        for (const json& k : *it) {
+            if (!k.is_object()) return failed(where + ": a key is not an object");
+            SpineEventKey key;
+            if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
+            if (!anim.events.empty() && key.time < anim.events.back().time)
+                return failed(where + ": keys out of order");
+            auto name = k.find("name");
+            for (std::size_t i = 0; name != k.end() && name->is_string() && i < m_data->events.size(); ++i)
+                if (m_data->events[i].name == name->get<std::string>()) key.event = static_cast<int>(i);
+            if (key.event < 0) return failed(where + ": unknown event");
+            const SpineEventData& e = m_data->events[static_cast<std::size_t>(key.event)];
+            key.intValue = e.intValue;
+            key.floatValue = e.floatValue;
+            key.stringValue = e.stringValue;
+            if (!readEventValues(k, key.intValue, key.floatValue, key.stringValue))
+                return failed(where + ": bad values");
+            anim.events.push_back(std::move(key));
         }
         return true;
     }
@@ -806,7 +1019,10 @@ private:
                 return failed(m_where + ": bone " + quoted(boneName) + " is not an object");
             for (const auto& [kind, keys] : timelines.items()) {
                 auto k = kinds.find(kind);
-                if (k == kinds.end()) continue; // shear and the like: not animated here
+                if (k == kinds.end()) {
+                    unsupported("bone timeline " + kind);
+                    continue;
+                }
                 SpineTimeline tl;
                 tl.property = k->second.first;
                 tl.channels = k->second.second;
@@ -838,7 +1054,10 @@ private:
                 return failed(m_where + ": slot " + quoted(slotName) + " is not an object");
             for (const auto& [kind, keys] : timelines.items()) {
                 auto k = kinds.find(kind);
-                if (k == kinds.end()) continue;
+                if (k == kinds.end()) {
+                    unsupported("slot timeline " + kind);
+                    continue;
+                }
                 SpineTimeline tl;
                 tl.property = k->second.first;
                 tl.channels = k->second.second;
@@ -1183,12 +1402,13 @@ std::vector<std::string> spineSkinNames(const SpineSkeletonData& data) {
 
 // --- the node
 
-namespace {
-
 struct SpineBinding {
     int region = -1; // index into the atlas regions
     int page = -1;
+    std::vector<float> texCoords; // meshes: page pixels per vertex
 };
+
+namespace {
 
 // Parsed files for one (json, atlas, scale). Nothing in it belongs to an engine except the
 // anchor, which only watches: it is the first page's texture in the engine that parsed the
@@ -1256,6 +1476,14 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
     for (std::size_t i = 0; i < atlas->pages.size(); ++i)
         TextureCache::checkStatedSize(atlasFile, *textures().get(pagePath(atlasFile, atlas->pages[i])),
                                       atlas->pageSizes[i]);
+    if (!data->unsupported.empty()) {
+        std::string list;
+        for (const std::string& feature : data->unsupported) {
+            list += (list.empty() ? "" : ", ") + feature;
+            fs.reportUnsupported(feature, jsonFile);
+        }
+        logLine("spine", "\"%s\": unsupported: %s", jsonFile.c_str(), list.c_str());
+    }
     auto bindings = std::make_shared<std::vector<SpineBinding>>(data->attachments.size());
     for (std::size_t i = 0; i < data->attachments.size(); ++i) {
         const SpineAttachmentData& att = data->attachments[i];
@@ -1270,6 +1498,7 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
         b.region = static_cast<int>(region - atlas->regions.data());
         auto page = std::find(atlas->pages.begin(), atlas->pages.end(), region->page);
         b.page = static_cast<int>(page - atlas->pages.begin());
+        if (att.type == SpineAttachmentType::Mesh) spineUvToPage(*region, att.uvs, b.texCoords);
     }
     SpineCacheEntry entry;
     entry.json = jsonFile;
@@ -1288,6 +1517,12 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
 struct SkeletonAnimation::Pose {
     SpineSkeletonPose skeleton;
     std::vector<SlotPose> slots;
+    std::vector<int> drawOrder;             // slot indices, back to front
+    std::vector<std::vector<float>> deform; // per slot, offsets of the attachment deformOf names
+    std::vector<int> deformOf;              // per slot, -1: none
+    // Scratch for drawing, kept so that a frame does not allocate.
+    std::vector<float> positions, uvs, texCoords;
+    SpineClipper clipper;
     const SpineSkinData* skin = nullptr; // null: the default skin only
     std::vector<int> setupAttachments;   // per slot, through the skin
 
@@ -1328,6 +1563,10 @@ SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::st
     pose->skeleton.reset(*entry->data);
     pose->slots.resize(entry->data->slots.size());
     pose->chooseSkin(*entry->data, nullptr);
+    pose->deform.resize(entry->data->slots.size());
+    pose->deformOf.assign(entry->data->slots.size(), -1);
+    pose->drawOrder.resize(entry->data->slots.size());
+    std::iota(pose->drawOrder.begin(), pose->drawOrder.end(), 0);
     node->m_pose = std::move(pose);
     node->applyPose();
     return node;
@@ -1346,6 +1585,8 @@ void SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
     // An empty node keeps the request with no duration, so a one-shot is complete at once.
     m_animation = name;
     m_loop = loop;
+    m_eventsFresh = true;
+    m_eventsRestarted = true;
     m_elapsed = 0;
     m_time = 0;
     if (m_pose) m_pose->animation = anim;
@@ -1386,10 +1627,28 @@ void SkeletonAnimation::onEnter() {
     scheduleUpdate();
 }
 
+// Event keys in (from, to] of the current animation, in time order. A callback may change
+// the animation; the rest of the keys are then dropped.
+void SkeletonAnimation::fireEvents(double from, double to) {
+    const SpineAnimationData* anim = m_pose ? m_pose->animation : nullptr;
+    if (!anim || !m_onEvent) return;
+    for (std::size_t i = 0; i < anim->events.size(); ++i) {
+        const SpineEventKey& k = anim->events[i];
+        if (k.time <= from || k.time > to) continue;
+        const std::string& name = m_data->events[static_cast<std::size_t>(k.event)].name;
+        EventCallback keep = m_onEvent; // the callback may replace itself
+        keep(name, k.intValue, k.floatValue, k.stringValue);
+        if (m_pose->animation != anim || m_eventsRestarted) return;
+    }
+}
+
 void SkeletonAnimation::update(float dt) {
     if (m_animation.empty()) return;
     double duration = animationDuration();
-    m_elapsed += static_cast<double>(dt) * m_timeScale;
+    const double from = m_eventsFresh ? -1.0 : m_elapsed;
+    const double step = static_cast<double>(dt) * m_timeScale;
+    m_eventsFresh = false;
+    m_elapsed += step;
     if (duration <= 0) {
         m_elapsed = 0;
     } else if (m_loop) {
@@ -1401,6 +1660,46 @@ void SkeletonAnimation::update(float dt) {
     }
     m_time = static_cast<float>(m_elapsed);
     applyPose();
+    if (!m_onEvent || !m_pose || !m_pose->animation || m_pose->animation->events.empty()) return;
+    // Keys passed since the last step, across the loop's end if it wrapped.
+    m_eventsRestarted = false;
+    const SpineAnimationData* anim = m_pose->animation;
+    double to = from < 0 ? step : from + step;
+    if (m_loop && duration > 0 && to >= duration - kTimeEpsilon) {
+        fireEvents(from, duration);
+        if (m_pose->animation != anim || m_eventsRestarted) return;
+        fireEvents(-1.0, m_elapsed);
+    } else {
+        fireEvents(from, std::min(to, duration));
+    }
+}
+
+// The deform of the slot's attachment at the node's time; the set-up shape before the first key.
+void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data,
+                                    Pose& pose) const {
+    const auto slot = static_cast<std::size_t>(tl.slot);
+    const int shown = pose.slots[slot].attachment;
+    if (shown < 0 || data.attachments[static_cast<std::size_t>(shown)].deformSource != tl.attachment) return;
+    if (tl.keys.empty() || m_time < tl.keys.front().time) return;
+    auto next = std::upper_bound(tl.keys.begin(), tl.keys.end(), m_time,
+                                 [](float time, const SpineDeformKey& k) { return time < k.time; });
+    const SpineDeformKey& a = *(next - 1);
+    std::vector<float>& out = pose.deform[slot];
+    pose.deformOf[slot] = tl.attachment;
+    if (next == tl.keys.end() || a.curve == SpineCurve::Stepped) {
+        out = a.offsets;
+        return;
+    }
+    const SpineDeformKey& b = *next;
+    float span = b.time - a.time;
+    float f = span > 0 ? (m_time - a.time) / span : 1;
+    if (a.curve == SpineCurve::Bezier) f = bezierValue(a.bezier.data(), 0, 1, f);
+    std::size_t n = std::max(a.offsets.size(), b.offsets.size());
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        float from = a.offsets.empty() ? 0 : a.offsets[i], to = b.offsets.empty() ? 0 : b.offsets[i];
+        out[i] = from + (to - from) * f;
+    }
 }
 
 void SkeletonAnimation::applyPose() {
@@ -1427,58 +1726,140 @@ void SkeletonAnimation::applyPose() {
             }
         }
     }
+    std::iota(pose.drawOrder.begin(), pose.drawOrder.end(), 0);
+    std::fill(pose.deformOf.begin(), pose.deformOf.end(), -1);
+    if (pose.animation) {
+        const auto& order = pose.animation->drawOrder;
+        auto key = std::upper_bound(order.begin(), order.end(), m_time,
+                                    [](float time, const SpineDrawOrderKey& k) { return time < k.time; });
+        if (key != order.begin() && !(key - 1)->order.empty()) pose.drawOrder = (key - 1)->order;
+        for (const SpineDeformTimeline& tl : pose.animation->deforms)
+            applyDeform(tl, data, pose);
+    }
 
     pose.skeleton.updateWorldTransform();
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
     if (!m_data || !m_pose || !m_atlas) return;
-    const Pose& pose = *m_pose;
+    Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
     // Mirrors the skeleton about its origin.
     Affine base = flipX() ? toWorld * Affine{-1, 0, 0, 1, 0, 0} : toWorld;
     Color tint = color();
-    for (std::size_t s = 0; s < data.slots.size(); ++s) {
-        const SlotPose& slot = pose.slots[s];
+    SpineClipper& clipper = pose.clipper;
+    int clipEnd = -1;
+    for (int s : pose.drawOrder) {
+        const auto si = static_cast<std::size_t>(s);
+        const SlotPose& slot = pose.slots[si];
+        const SpineSlotData& slotData = data.slots[si];
         // A slot on a bone the skin leaves out does not show.
-        if (slot.attachment < 0 || !pose.skeleton.bones[static_cast<std::size_t>(data.slots[s].bone)].active)
-            continue;
-        auto index = static_cast<std::size_t>(slot.attachment);
-        const SpineAttachmentData& att = data.attachments[index];
-        const SpineBinding& bind = (*pose.bindings)[index];
-        if (!att.drawable || bind.region < 0 || bind.page < 0) continue;
-        const SpineAtlasRegion& region = m_atlas->regions[static_cast<std::size_t>(bind.region)];
-        const TexturePtr& texture = pose.pages[static_cast<std::size_t>(bind.page)];
-        float alpha = opacity * slot.color.a * att.color.a;
-        Size packed = region.bounds.size;
-        if (!texture || texture->isPlaceholder() || alpha <= 0 || packed.width <= 0 || packed.height <= 0)
-            continue;
-        Size orig = region.original.width > 0 && region.original.height > 0 ? region.original : packed;
-        float w = att.width >= 0 ? att.width : orig.width * data.scale;
-        float h = att.height >= 0 ? att.height : orig.height * data.scale;
-
-        // Region pixels (y up, trimmed box) -> the attachment's box, centred on its origin.
-        float kx = w / orig.width, ky = h / orig.height;
-        Affine pixels{kx, 0, 0, ky, region.offset.x * kx - w / 2, region.offset.y * ky - h / 2};
-        Affine placed = rotateScale(att.rotation, att.scaleX, att.scaleY, att.x, att.y);
-        Affine m = base * boneWorld(pose.skeleton.bones[static_cast<std::size_t>(data.slots[s].bone)]) *
-                   placed * pixels;
-        if (region.rotated) {
-            // Spine packs rotated regions a quarter turn counter-clockwise, the renderer reads
-            // them a quarter turn clockwise: the half turn between them goes into the box.
-            m = m * Affine{-1, 0, 0, -1, packed.width, packed.height};
+        if (slot.attachment >= 0 && pose.skeleton.bones[static_cast<std::size_t>(slotData.bone)].active) {
+            const auto index = static_cast<std::size_t>(slot.attachment);
+            const SpineAttachmentData& att = data.attachments[index];
+            if (att.type == SpineAttachmentType::Clipping && !clipper.active()) {
+                spineWorldVertices(att, pose.skeleton, slotData.bone, nullptr, base, pose.positions);
+                clipper.begin(pose.positions);
+                clipEnd = att.endSlot;
+            } else if (att.drawable) {
+                drawAttachment(renderer, base, opacity, tint, s, att, (*pose.bindings)[index]);
+            }
         }
-        QuadDraw q;
-        q.texture = texture.get();
-        q.source = region.bounds;
-        q.sourceRotated = region.rotated;
-        q.toWorld = m;
-        q.size = packed;
-        q.opacity = std::min(alpha, 1.0f);
-        q.color = {channel(tint.r, slot.color.r, att.color.r), channel(tint.g, slot.color.g, att.color.g),
-                   channel(tint.b, slot.color.b, att.color.b)};
-        renderer.drawQuad(q);
+        if (clipper.active() && s == clipEnd) clipper.end();
     }
+    clipper.end();
+}
+
+void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint,
+                                       int s, const SpineAttachmentData& att, const SpineBinding& bind) {
+    if (bind.region < 0 || bind.page < 0) return;
+    Pose& pose = *m_pose;
+    const SpineSkeletonData& data = *m_data;
+    const auto si = static_cast<std::size_t>(s);
+    const SlotPose& slot = pose.slots[si];
+    const SpineAtlasRegion& region = m_atlas->regions[static_cast<std::size_t>(bind.region)];
+    const TexturePtr& texture = pose.pages[static_cast<std::size_t>(bind.page)];
+    float alpha = opacity * slot.color.a * att.color.a;
+    Size packed = region.bounds.size;
+    if (!texture || texture->isPlaceholder() || alpha <= 0 || packed.width <= 0 || packed.height <= 0) return;
+    Color color{channel(tint.r, slot.color.r, att.color.r), channel(tint.g, slot.color.g, att.color.g),
+                channel(tint.b, slot.color.b, att.color.b)};
+    const SpineBone& bone = pose.skeleton.bones[static_cast<std::size_t>(data.slots[si].bone)];
+
+    TrianglesDraw t;
+    t.texture = texture.get();
+    t.opacity = std::min(alpha, 1.0f);
+    t.color = color;
+    t.twoColor = data.slots[si].hasDark;
+    auto dark = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f)));
+    };
+    t.darkColor = {dark(slot.dark.r), dark(slot.dark.g), dark(slot.dark.b)};
+
+    if (att.type == SpineAttachmentType::Mesh) {
+        const bool deformed = pose.deformOf[si] == att.deformSource;
+        spineWorldVertices(att, pose.skeleton, data.slots[si].bone, deformed ? &pose.deform[si] : nullptr,
+                           base, pose.positions);
+        if (pose.clipper.active()) {
+            pose.clipper.clip(pose.positions, bind.texCoords, att.triangles);
+            t.positions = pose.clipper.positions;
+            t.texCoords = pose.clipper.texCoords;
+            t.indices = pose.clipper.indices;
+        } else {
+            t.positions = pose.positions;
+            t.texCoords = bind.texCoords;
+            t.indices = att.triangles;
+        }
+        if (!t.indices.empty()) renderer.drawTriangles(t);
+        return;
+    }
+
+    Size orig = region.original.width > 0 && region.original.height > 0 ? region.original : packed;
+    float w = att.width >= 0 ? att.width : orig.width * data.scale;
+    float h = att.height >= 0 ? att.height : orig.height * data.scale;
+    // Region pixels (y up, trimmed box) -> the attachment's box, centred on its origin.
+    float kx = w / orig.width, ky = h / orig.height;
+    Affine pixels{kx, 0, 0, ky, region.offset.x * kx - w / 2, region.offset.y * ky - h / 2};
+    Affine placed = rotateScale(att.rotation, att.scaleX, att.scaleY, att.x, att.y);
+    Affine m = base * boneWorld(bone) * placed * pixels;
+
+    if (pose.clipper.active()) {
+        // Clipped, a region is two triangles over its trimmed box.
+        const Vec2 corners[4] = {
+            {0, 0}, {packed.width, 0}, {packed.width, packed.height}, {0, packed.height}};
+        pose.positions.clear();
+        pose.uvs.clear();
+        for (Vec2 c : corners) {
+            Vec2 p = m.apply(c);
+            pose.positions.insert(pose.positions.end(), {p.x, p.y});
+            // The corner as 0..1 over the original picture, y down.
+            pose.uvs.insert(pose.uvs.end(), {(region.offset.x + c.x) / orig.width,
+                                             1 - (region.offset.y + c.y) / orig.height});
+        }
+        spineUvToPage(region, pose.uvs, pose.texCoords);
+        static const std::vector<unsigned> kQuad{0, 1, 2, 0, 2, 3};
+        pose.clipper.clip(pose.positions, pose.texCoords, kQuad);
+        t.positions = pose.clipper.positions;
+        t.texCoords = pose.clipper.texCoords;
+        t.indices = pose.clipper.indices;
+        if (!t.indices.empty()) renderer.drawTriangles(t);
+        return;
+    }
+
+    if (region.rotated) {
+        // Spine packs rotated regions a quarter turn counter-clockwise, the renderer reads
+        // them a quarter turn clockwise: the half turn between them goes into the box.
+        m = m * Affine{-1, 0, 0, -1, packed.width, packed.height};
+    }
+    QuadDraw q;
+    q.texture = texture.get();
+    q.source = region.bounds;
+    q.sourceRotated = region.rotated;
+    q.toWorld = m;
+    q.size = packed;
+    q.opacity = t.opacity;
+    q.color = color;
+    renderer.drawQuad(q);
 }
 
 void SkeletonAnimation::describe(nlohmann::json& out) const {

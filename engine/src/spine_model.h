@@ -149,6 +149,7 @@ struct SpineDeformKey {
     float time = 0;
     std::vector<float> offsets; // empty: the set-up vertices
     SpineCurve curve = SpineCurve::Linear;
+    bool absoluteCurve = false;    // 4.x: handle times in seconds until loaded
     std::array<float, 4> bezier{}; // x as a share of the segment, y as a share of the change
 };
 

@@ -35,7 +35,15 @@ constexpr int kFitSamples = 60;
 class BoundsRenderer : public eng::Renderer {
 public:
     void beginFrame(eng::Size) override {}
-    void drawQuad(const eng::QuadDraw& q) override { add(q.toWorld, q.size); }
+    void drawQuad(const eng::QuadDraw& q) override {
+        for (eng::Vec2 corner : {eng::Vec2{0, 0}, eng::Vec2{q.size.width, 0}, eng::Vec2{0, q.size.height},
+                                 eng::Vec2{q.size.width, q.size.height}})
+            add(q.toWorld.apply(corner));
+    }
+    void drawTriangles(const eng::TrianglesDraw& t) override {
+        for (std::size_t i = 0; i + 1 < t.positions.size(); i += 2)
+            add({t.positions[i], t.positions[i + 1]});
+    }
     void drawText(const eng::TextDraw&) override {}
     void drawShape(const eng::ShapeDraw&) override {}
     void beginLayer(eng::LayerEffect, float) override {}
@@ -46,15 +54,11 @@ public:
     eng::Rect box() const { return {m_minX, m_minY, m_maxX - m_minX, m_maxY - m_minY}; }
 
 private:
-    void add(const eng::Affine& toWorld, eng::Size size) {
-        for (eng::Vec2 corner : {eng::Vec2{0, 0}, eng::Vec2{size.width, 0}, eng::Vec2{0, size.height},
-                                 eng::Vec2{size.width, size.height}}) {
-            eng::Vec2 p = toWorld.apply(corner);
-            m_minX = std::min(m_minX, p.x);
-            m_minY = std::min(m_minY, p.y);
-            m_maxX = std::max(m_maxX, p.x);
-            m_maxY = std::max(m_maxY, p.y);
-        }
+    void add(eng::Vec2 p) {
+        m_minX = std::min(m_minX, p.x);
+        m_minY = std::min(m_minY, p.y);
+        m_maxX = std::max(m_maxX, p.x);
+        m_maxY = std::max(m_maxY, p.y);
     }
     float m_minX = std::numeric_limits<float>::max();
     float m_minY = std::numeric_limits<float>::max();

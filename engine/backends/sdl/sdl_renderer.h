@@ -1,7 +1,9 @@
 // The engine's Renderer on an SDL_Renderer (window or offscreen software surface).
 // Design points map to output pixels with scale = output height / visible height, y
 // flipped. Shapes are untextured fills (upright rectangles through the rectangle filler,
-// exact in software; anything turned as triangles). Pictures are uploaded on first draw into
+// exact in software; anything turned as triangles). Mesh triangles go to SDL_RenderGeometry
+// with one colour for all vertices; SDL has no second colour, so a two-colour tint draws
+// with its light colour only. Pictures are uploaded on first draw into
 // Texture::backendData; text is rasterised with SDL_ttf and kept in a small cache. Layer effects render into
 // a target texture and are composed at endLayer; without render targets they draw plainly. Owns its GPU
 // textures and fonts (freed in the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init
@@ -25,6 +27,7 @@ public:
 
     void beginFrame(Size visible) override;
     void drawQuad(const QuadDraw& quad) override;
+    void drawTriangles(const TrianglesDraw& triangles) override;
     void drawText(const TextDraw& text) override;
     void drawShape(const ShapeDraw& shape) override;
     void beginLayer(LayerEffect effect, float amount) override;

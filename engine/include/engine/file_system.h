@@ -31,6 +31,9 @@ public:
     // A resource that is there but wrong: listed in missing() as "kind:name" and logged as
     // `kind "name": detail`, once per kind and name. True the first time.
     bool reportProblem(const std::string& kind, const std::string& name, const std::string& detail);
+    // A file that reads but uses a feature the engine does not draw: listed in missing() as
+    // "unsupported: FEATURE in FILE", once; the caller logs its own line for the file.
+    bool reportUnsupported(const std::string& feature, const std::string& file);
     std::vector<std::string> missing() const;
 
 private:

@@ -40,7 +40,10 @@ struct SpineAtlas {
 
 bool parseSpineAtlas(std::string_view text, SpineAtlas& out, std::string& error);
 
-struct SpineSkeletonData; // parsed skeleton JSON; defined in the source
+struct SpineSkeletonData;   // parsed skeleton JSON; defined in the source
+struct SpineAttachmentData; // one attachment of it
+struct SpineBinding;        // an attachment's place in the atlas
+struct SpineDeformTimeline; // mesh deform keys
 
 // Parses a skeleton JSON document; false with a one-line reason when malformed.
 std::shared_ptr<SpineSkeletonData> parseSpineSkeleton(std::string_view json, float scale, std::string& error);
@@ -88,6 +91,9 @@ private:
     struct Pose;
     void applyPose();
     void fireEvents(double from, double to);
+    void applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data, Pose& pose) const;
+    void drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint, int slot,
+                        const SpineAttachmentData& att, const SpineBinding& bind);
     std::string m_jsonFile;
     std::shared_ptr<const SpineSkeletonData> m_data;
     std::shared_ptr<const SpineAtlas> m_atlas;
@@ -95,6 +101,8 @@ private:
     std::string m_animation;
     std::string m_skin = "default";
     EventCallback m_onEvent;
+    bool m_eventsFresh = true;      // the next step fires keys at time 0 too
+    bool m_eventsRestarted = false; // set when a callback starts an animation
     bool m_loop = false;
     float m_time = 0;
     float m_timeScale = 1;
