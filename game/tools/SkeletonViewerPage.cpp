@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 constexpr float kFitWidth = 0.8f;
 constexpr float kFitHeight = 0.62f;
 constexpr float kZoomStep = 1.25f;
+constexpr const char* kNamesFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr float kPanStep = 40; // points
 // Poses sampled per animation when fitting: every frame of a short one.
 constexpr int kFitSamples = 60;
@@ -164,12 +165,19 @@ bool SkeletonViewerPage::init() {
         m_skins = {"default"};
     }
 
-    auto label = eng::Label::createWithTTF("", "font/Impact.ttf", 22);
-    label->setAnchor({0, 1});
-    label->setPosition(20, vs.height - 16);
-    label->enableOutline({0, 0, 0}, 2);
-    m_label = label.get();
-    addChild(label, 10);
+    // The pack's font has no underscore, and export names are full of them: a system font
+    // that has one where the machine carries it.
+    std::error_code ec;
+    const char* font = fs::is_regular_file(kNamesFont, ec) ? kNamesFont : "font/Impact.ttf";
+    // The file on the first line, where it is in the animation on the second.
+    for (int line = 0; line < 2; ++line) {
+        auto label = eng::Label::createWithTTF("", font, 20);
+        label->setAnchor({0, 1});
+        label->setPosition(20, vs.height - 16 - 28 * static_cast<float>(line));
+        label->enableOutline({0, 0, 0}, 2);
+        m_labels[line] = label.get();
+        addChild(label, 10);
+    }
 
     addViewerButtons(*this,
                      {
@@ -390,18 +398,23 @@ void SkeletonViewerPage::place() {
 }
 
 std::string SkeletonViewerPage::labelText() const {
-    const std::string name = fs::path(m_file.file).filename().string();
-    if (isEmpty()) return name + "   NOTHING TO SHOW (see the log)";
+    return fs::path(m_file.file).filename().string() + "   " + stateText();
+}
+
+std::string SkeletonViewerPage::stateText() const {
+    if (isEmpty()) return "NOTHING TO SHOW (see the log)";
     char text[512];
-    std::snprintf(text, sizeof text, "%s   ANIMATION %s (%d/%zu)   SKIN %s (%d/%zu)   FRAME %d/%d%s",
-                  name.c_str(), animation().empty() ? "-" : animation().c_str(), m_animation + 1,
-                  m_animations.size(), skin().empty() ? "-" : skin().c_str(), m_skin + 1, m_skins.size(),
-                  frame(), frameCount(), m_paused ? "   PAUSED" : "");
+    std::snprintf(text, sizeof text, "ANIMATION %s (%d/%zu)   SKIN %s (%d/%zu)   FRAME %d/%d%s",
+                  animation().empty() ? "-" : animation().c_str(), m_animation + 1, m_animations.size(),
+                  skin().empty() ? "-" : skin().c_str(), m_skin + 1, m_skins.size(), frame(), frameCount(),
+                  m_paused ? "   PAUSED" : "");
     return text;
 }
 
 void SkeletonViewerPage::refreshLabel() {
-    if (m_label) m_label->setString(labelText());
+    if (!m_labels[0]) return;
+    m_labels[0]->setString(fs::path(m_file.file).filename().string());
+    m_labels[1]->setString(stateText());
 }
 
 nlohmann::json SkeletonViewerPage::dump() const {

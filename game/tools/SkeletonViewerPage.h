@@ -63,7 +63,8 @@ public:
     int frameCount() const; // frames in one pass of the animation, at least 1
     bool isPaused() const { return m_paused; }
     float zoom() const { return m_zoom; }
-    std::string labelText() const;
+    std::string labelText() const; // both lines of the label, as one
+    std::string stateText() const; // the second line
     nlohmann::json dump() const;
     const char* typeName() const override { return "SkeletonViewerPage"; }
 
@@ -84,7 +85,7 @@ private:
     eng::SkeletonAnimation* m_spine = nullptr; // child of m_holder
     eng::SkeletonNode* m_skeleton = nullptr;   // child of m_holder
     std::shared_ptr<eng::Timeline> m_timeline; // runs on m_skeleton
-    eng::Label* m_label = nullptr;
+    eng::Label* m_labels[2] = {};              // children of this page: the file, then the animation
     std::vector<std::string> m_animations;
     std::vector<std::string> m_skins;
     int m_animation = 0;
