@@ -44,6 +44,7 @@ public:
         texts.clear();
     }
     void drawQuad(const eng::QuadDraw& quad) override { quads.push_back(quad); }
+    void drawTriangles(const eng::TrianglesDraw&) override {} // the pack's skeletons draw no meshes
     void drawText(const eng::TextDraw& text) override { texts.push_back(text); }
     void drawShape(const eng::ShapeDraw&) override {} // only the hit-box overlay draws shapes; it is off
     void beginLayer(eng::LayerEffect, float) override { ++layers; }

@@ -29,6 +29,7 @@
 #include "options.h"
 #include "replay_run.h"
 #include "tools/HeroViewerPage.h"
+#include "tools/SkeletonViewerPage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,11 @@ constexpr const char* kWindowTitle = "Brawler";
 
 // What the map and the roster would have saved, then the battle scene itself.
 void startChosenPage(const Options& opt) {
-    if (opt.viewer) {
+    if (!opt.viewerFile.empty()) {
+        const ViewerFile file = inspectViewerFile(opt.viewerFile);
+        if (!file.note.empty()) eng::logLine("viewer", "\"%s\": %s", file.file.c_str(), file.note.c_str());
+        eng::director().replaceScene(SkeletonViewerPage::createScene(file));
+    } else if (opt.viewer) {
         eng::director().replaceScene(HeroViewerPage::createScene());
     } else if (opt.battleStage > 0) {
         eng::KeyValueStore& store = eng::store();
@@ -138,7 +143,9 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
     // The state of whichever menu page is running.
     driver.addDump("page", [] {
         const std::string type = SceneFlow::runningPageType();
-        nlohmann::json j = type == "MissionChoosePage" ? missionPageDump() : rosterPageDump();
+        nlohmann::json j = type == "MissionChoosePage"    ? missionPageDump()
+                           : type == "SkeletonViewerPage" ? skeletonViewerDump()
+                                                          : rosterPageDump();
         j["page"] = type;
         return j;
     });
@@ -260,6 +267,15 @@ int main(int argc, char** argv) {
     eo.echoLog = opt.verbose;
     ReplayRun replay; // made before the engine, so it outlives every callback into it
     if (!replay.prepare(opt, eo)) return 2;
+    if (!opt.viewerFile.empty()) {
+        // Told before anything starts, so a mistyped name is not a page saying nothing.
+        const ViewerFile file = inspectViewerFile(opt.viewerFile);
+        if (!file.error.empty()) {
+            std::fprintf(stderr, "brawler: %s\n", file.error.c_str());
+            return 2;
+        }
+        opt.viewerFile = file.file;
+    }
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
 

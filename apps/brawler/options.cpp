@@ -90,7 +90,9 @@ std::string usageText() {
            "  --script FILE     automation script ('-' reads standard input)\n"
            "  --screenshot FILE headless: write a PNG of the last frame when the script or autoplay ends\n"
            "  --battle S:M:H    go straight into stage S mission M with hero H\n"
-           "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
+           "  --viewer [FILE]   the hero viewer: every hero and animation, frame by frame; with\n"
+           "                    FILE (a Spine JSON with its atlas beside it, or a skeleton file)\n"
+           "                    that skeleton's animations and skins\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
            "  --windowed        start in a window (the default)\n"
@@ -186,6 +188,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             out.campaign = true;
         } else if (a == "--viewer") {
             out.viewer = true;
+            // The file is optional: without one this is the hero viewer.
+            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') out.viewerFile = argv[++i];
         } else if (a == "--fullscreen") {
             out.fullscreen = true;
         } else if (a == "--windowed") {

@@ -16,8 +16,9 @@ struct Options {
     std::optional<std::string> logFile;
     std::optional<std::string> screenshot; // headless: written after the script ran
     bool fullscreen = false;
-    bool viewer = false; // the hero viewer instead of the game
-    int battleStage = 0; // --battle S:M:H: straight into a battle (0: no)
+    bool viewer = false;    // the hero viewer instead of the game, or with viewerFile:
+    std::string viewerFile; // --viewer FILE: the viewer of this skeleton file
+    int battleStage = 0;    // --battle S:M:H: straight into a battle (0: no)
     int battleMission = 0;
     int battleHero = 0;
     long long maxFrames = -1;  // stop after this many frames (smoke runs)

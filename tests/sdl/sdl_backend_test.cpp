@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "engine/file_system.h"
 #include "engine/image_info.h"
 #include "engine/label.h"
+#include "engine/plist.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "sdl_audio.h"
@@ -80,7 +82,7 @@ protected:
         return *m_engine;
     }
 
-    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+    static std::vector<std::uint8_t> opaque(int w, int h, const std::function<Rgb(int, int)>& colorAt) {
         std::vector<std::uint8_t> rgba;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -88,7 +90,23 @@ protected:
                 rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
                                          static_cast<std::uint8_t>(c.b), 255});
             }
+        return rgba;
+    }
+
+    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
         ASSERT_TRUE(eng::writePng((m_dir / name).string(), w, h, rgba.data()));
+    }
+
+    // Lossless, so every pixel comes back as written.
+    void writeWebp(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
+        std::uint8_t* out = nullptr;
+        const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
+        ASSERT_GT(size, 0u);
+        std::ofstream(m_dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
+        WebPFree(out);
     }
 
     void writeSolid(const std::string& name, Rgb c) {
@@ -140,6 +158,45 @@ TEST_F(SdlBackendTest, SpriteLandsWherePointsMapToPixels) {
     EXPECT_TRUE(shot.at(33, 295).isBlack());
     EXPECT_TRUE(shot.at(25, 287).isBlack());
     EXPECT_TRUE(shot.at(400, 100).isBlack());
+}
+
+TEST_F(SdlBackendTest, WebpPicturesAndSheetPagesDraw) {
+    // Left half red, right half blue, as a picture of its own and as the page of a sheet.
+    eng::Engine& engine = makeEngine();
+    auto halves = [](int x, int) { return x < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; };
+    writeWebp("halves.webp", 20, 10, halves);
+    writeWebp("page.webp", 40, 10, [&](int x, int y) { return x < 20 ? halves(x, y) : Rgb{}; });
+    eng::PlistSheet sheet;
+    sheet.textureFile = "page.webp";
+    sheet.textureSize = {40, 10};
+    eng::PlistFrame frame;
+    frame.name = "halves";
+    frame.rect = {0, 0, 20, 10};
+    frame.sourceSize = {20, 10};
+    sheet.frames = {frame};
+    std::ofstream(m_dir / "page.plist") << eng::writeFramePlist(sheet);
+    ASSERT_TRUE(engine.frames().addSpriteFramesWithFile("page.plist"));
+
+    auto scene = eng::Node::make<eng::Scene>();
+    auto picture = eng::Sprite::create("halves.webp");
+    EXPECT_EQ(picture->contentSize().width, 20);
+    EXPECT_EQ(picture->contentSize().height, 10);
+    picture->setPosition(100, 100);
+    scene->addChild(picture);
+    auto framed = eng::Sprite::createWithSpriteFrameName("halves");
+    framed->setPosition(300, 100);
+    scene->addChild(framed);
+    engine.director().runWithScene(scene);
+    EXPECT_TRUE(engine.files().missing().empty());
+
+    Shot shot = shoot();
+    for (int x : {100, 300}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(shot.at(x - 5, 540).isRed());
+        EXPECT_TRUE(shot.at(x + 5, 540).isBlue());
+        EXPECT_TRUE(shot.at(x + 15, 540).isBlack());
+        EXPECT_TRUE(shot.at(x, 548).isBlack());
+    }
 }
 
 TEST_F(SdlBackendTest, FlipMirrorsThePicture) {

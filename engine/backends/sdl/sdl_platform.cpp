@@ -400,7 +400,8 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         if (std::filesystem::exists(db, ec) && SDL_GameControllerAddMappingsFromFile(db.c_str()) < 0)
             logLine("sdl", "bad controller mappings %s: %s", db.c_str(), SDL_GetError());
     }
-    const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG;
+    // Spine 4 exports write their atlas pages as WebP.
+    const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_WEBP;
     if ((IMG_Init(imageFlags) & imageFlags) != imageFlags)
         logLine("sdl", "picture decoders: %s", IMG_GetError());
     const bool ttf = TTF_Init() == 0;

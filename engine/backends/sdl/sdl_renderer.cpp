@@ -151,6 +151,8 @@ struct SdlRenderer::Impl {
     bool premultipliedOk = false;
 
     std::vector<Layer> layers;
+    std::vector<SDL_Vertex> meshVertices; // kept between meshes so drawing does not allocate
+    std::vector<int> meshIndices;
     std::vector<SDL_Texture*> targets; // by nesting depth, output-sized
 
     std::map<FontKey, TTF_Font*> fonts;
@@ -586,6 +588,32 @@ void SdlRenderer::drawQuad(const QuadDraw& q) {
         pic->filter = SDL_ScaleModeLinear;
     }
     m_impl->drawBox(pic->texture, m, box, uv, q.sourceRotated, color);
+}
+
+void SdlRenderer::drawTriangles(const TrianglesDraw& t) {
+    if (!t.texture || t.texture->isPlaceholder() || t.indices.empty()) return;
+    const TextureSlot::Entry* pic = m_impl->picture(*t.texture);
+    if (!pic || !pic->texture || pic->width <= 0 || pic->height <= 0) return;
+    const std::size_t count = std::min(t.positions.size(), t.texCoords.size()) / 2;
+    const float tw = static_cast<float>(pic->width), th = static_cast<float>(pic->height);
+    const SDL_Color color = vertexColor(t.color, t.opacity);
+    std::vector<SDL_Vertex>& v = m_impl->meshVertices;
+    std::vector<int>& indices = m_impl->meshIndices;
+    v.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        v[i] = {m_impl->toPixel({t.positions[2 * i], t.positions[2 * i + 1]}),
+                color,
+                {t.texCoords[2 * i] / tw, t.texCoords[2 * i + 1] / th}};
+    indices.clear();
+    for (std::size_t i = 0; i + 2 < t.indices.size(); i += 3) {
+        // A triangle that names a vertex the draw lacks is dropped, not read past the end.
+        if (t.indices[i] >= count || t.indices[i + 1] >= count || t.indices[i + 2] >= count) continue;
+        for (std::size_t k = 0; k < 3; ++k)
+            indices.push_back(static_cast<int>(t.indices[i + k]));
+    }
+    if (indices.empty()) return;
+    SDL_RenderGeometry(m_impl->r, pic->texture, v.data(), static_cast<int>(count), indices.data(),
+                       static_cast<int>(indices.size()));
 }
 
 void SdlRenderer::drawText(const TextDraw& t) {

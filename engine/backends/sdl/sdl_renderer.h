@@ -3,13 +3,15 @@
 // (eng::fitPage), y flipped; what lies outside it is covered black at endFrame. A quad that
 // lands as a rectangle (turned, mirrored, or stored turned in its sheet) is one rotated blit;
 // anything skewed is drawn as triangles. Shapes are untextured fills (upright rectangles
-// through the rectangle filler, exact in software; anything turned as triangles). Pictures
-// are uploaded on first draw into Texture::backendData (in software, in the texture format
-// that matches the output's, so blits convert nothing); text is rasterised with SDL_ttf and
-// kept in a small cache. Layer effects render into a target texture and are composed at
-// endLayer; without render targets they draw plainly. Owns its GPU textures and fonts (freed
-// in the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init must have
-// been called. Game thread only.
+// through the rectangle filler, exact in software; anything turned as triangles). Mesh
+// triangles go to SDL_RenderGeometry with one colour for all vertices; SDL has no second
+// colour, so a two-colour tint draws with its light colour only. Pictures are uploaded on
+// first draw into Texture::backendData (in software, in the texture format that matches the
+// output's, so blits convert nothing); text is rasterised with SDL_ttf and kept in a small
+// cache. Layer effects render into a target texture and are composed at endLayer; without
+// render targets they draw plainly. Owns its GPU textures and fonts (freed in the
+// destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init must have been
+// called. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ public:
 
     void beginFrame(Size visible) override;
     void drawQuad(const QuadDraw& quad) override;
+    void drawTriangles(const TrianglesDraw& triangles) override;
     void drawText(const TextDraw& text) override;
     void drawShape(const ShapeDraw& shape) override;
     void beginLayer(LayerEffect effect, float amount) override;
