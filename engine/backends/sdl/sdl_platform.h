@@ -40,7 +40,11 @@ struct SdlCallbacks {
 // through VirtualControls, the same touch path as a finger; a controller's left stick
 // also steers the bound joystick directions. A binding to a name that no key or button
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
-// every key also reaches the engine as a key event under its SDL name.
+// every key also reaches the engine as a key event under its SDL name, and every controller
+// button as the key event padKeyName(name) ("Pad a"), the left stick past its dead zone as the
+// d-pad's. While the running scene has an active menu focus scope, a menu key, button or
+// stick push goes to the focus (menu_focus.h) and presses none of the bound controls; a
+// release always lets go of the control.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames
 // until the game ends or the window is closed. Returns the process exit code; 1 when SDL
 // cannot start, after onCannotStart.
