@@ -199,6 +199,11 @@ bool MenuFocus::move(MenuMove direction) {
     Node* cur = resolve(*s);
     const Vec2 d = directionOf(direction);
     if (!cur || (d.x == 0 && d.y == 0)) return false;
+    if (s->options.onMove) {
+        // Copied: the call may replace the scope's options.
+        auto onMove = s->options.onMove;
+        if (onMove(cur, direction)) return true;
+    }
     const Vec2 from = centreOf(*cur);
     Node* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
