@@ -200,9 +200,12 @@ bool MenuFocus::move(MenuMove direction) {
     const Vec2 d = directionOf(direction);
     if (!cur || (d.x == 0 && d.y == 0)) return false;
     if (s->options.onMove) {
-        // Copied: the call may replace the scope's options.
+        // Copied, and the scope found anew after it: the call may add scopes or replace these options.
         auto onMove = s->options.onMove;
         if (onMove(cur, direction)) return true;
+        s = findActive();
+        cur = s ? resolve(*s) : nullptr;
+        if (!cur) return false;
     }
     const Vec2 from = centreOf(*cur);
     Node* best = nullptr;
