@@ -39,9 +39,10 @@
 
 namespace {
 
-// The user folder under the XDG data folder, the profile in it and the window's title.
+// The user folder under the XDG data folder and the profile in it; the window's title.
 constexpr const char* kAppName = "brawler";
 constexpr const char* kProfileFile = "profile.db";
+constexpr const char* kWindowTitle = "Brawler";
 
 // What the map and the roster would have saved, then the battle scene itself.
 void startChosenPage(const Options& opt) {
@@ -57,14 +58,18 @@ void startChosenPage(const Options& opt) {
     }
 }
 
-// The folder holding res: beside the executable in a build tree, share/brawler when
-// installed.
+#ifndef BRAWLER_DATA_FROM_BIN
+#define BRAWLER_DATA_FROM_BIN "../share/brawler"
+#endif
+
+// The folder holding res: beside the executable in a build tree, the installed data folder
+// (share/brawler) when installed.
 std::string resourceRootFor(const char* argv0) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path dir = !ec ? self.parent_path() : std::filesystem::absolute(argv0).parent_path();
     if (std::filesystem::is_directory(dir / "res", ec)) return dir.string();
-    std::filesystem::path installed = dir.parent_path() / "share" / "brawler";
+    std::filesystem::path installed = (dir / BRAWLER_DATA_FROM_BIN).lexically_normal();
     if (std::filesystem::is_directory(installed / "res", ec)) return installed.string();
     return dir.string();
 }
@@ -208,7 +213,10 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.height = opt.height;
     so.fullscreen = opt.fullscreen;
     so.mute = opt.mute;
-    so.title = kAppName;
+    so.minimumWidth = kMinimumWindowWidth;
+    so.minimumHeight = kMinimumWindowHeight;
+    so.title = kWindowTitle;
+    so.icon = engine.files().fullPath("icon/brawler-256.png");
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
@@ -239,7 +247,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (opt.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (opt.version) {

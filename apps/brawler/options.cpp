@@ -1,8 +1,14 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <engine/menu_focus.h>
+
+#include "battle/input_bindings.h"
 
 namespace {
 
@@ -52,7 +58,60 @@ std::string aboutText() {
     return s;
 }
 
-const char* usageText() {
+namespace {
+
+// Each battle control with its keys and controller inputs, as the bindings give them.
+std::string battleKeysText() {
+    const eng::ControlBindings bindings = battleControlBindings();
+    auto inputsOf = [](eng::ControlId control, const std::vector<eng::InputBinding>& list, std::string& out) {
+        for (const eng::InputBinding& b : list) {
+            if (b.control != control) continue;
+            if (!out.empty() && out.back() != ' ') out += ", ";
+            out += b.input;
+        }
+    };
+    std::string text = "in a battle (keys; controller):\n";
+    for (eng::ControlId c = 0; c < BattleControl::Count; ++c) {
+        std::string line = std::string("  ") + battleControlName(c);
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
+        inputsOf(c, bindings.keys, line);
+        line += "; ";
+        inputsOf(c, bindings.padButtons, line);
+        inputsOf(c, bindings.padTriggers, line);
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The menus' keys and controller buttons, as the menu focus reads them.
+std::string menuKeysText() {
+    struct Row {
+        const char* name;
+        std::vector<eng::MenuMove> moves;
+    };
+    using M = eng::MenuMove;
+    const Row rows[] = {{"move the focus", {M::Up, M::Down, M::Left, M::Right}},
+                        {"press it", {M::Press}},
+                        {"back, close", {M::Back}}};
+    std::string text = "on the menus (keys; controller):\n";
+    for (const Row& r : rows) {
+        std::string keys, pad;
+        for (const eng::MenuKey& k : eng::menuKeys()) {
+            if (std::find(r.moves.begin(), r.moves.end(), k.move) == r.moves.end()) continue;
+            const std::string name = k.key;
+            std::string& to = name.starts_with("Pad ") ? pad : keys;
+            to += (to.empty() ? "" : ", ") + (name.starts_with("Pad ") ? name.substr(4) : name);
+        }
+        std::string line = std::string("  ") + r.name;
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
+        text += line + keys + "; " + pad + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string usageText() {
     return "usage: brawler [options]\n"
            "  (no options)      open the game window\n"
            "  --headless        no window and no sound device: run the --script, --replay or --autoplay\n"
@@ -84,7 +143,15 @@ const char* usageText() {
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
            "  --version         print the version\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "\n" +
+           battleKeysText() + "  (the controller's left stick walks too)\n" + menuKeysText() +
+           "  (the left stick moves the focus too; Escape on the title asks to quit)\n"
+           "in the window:\n"
+           "  F11, Alt+Enter    full screen on / off\n"
+           "  F12               screenshot into the user folder\n"
+           "  F9                crash-report folder now, the game goes on\n"
+           "  F3                hit-box overlay on / off (in a battle)\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options& out) {
@@ -102,6 +169,9 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             if (!value(out.script)) return "--script needs a file";
         } else if (a == "--size") {
             if (!value(v) || !parseSize(v, out.width, out.height)) return "--size needs WxH, e.g. 1136x640";
+            if (out.width < kMinimumWindowWidth || out.height < kMinimumWindowHeight)
+                return "--size " + v + " is below the smallest window, " +
+                       std::to_string(kMinimumWindowWidth) + "x" + std::to_string(kMinimumWindowHeight);
         } else if (a == "--seed") {
             if (!value(v)) return "--seed needs a number";
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.seed);

@@ -33,6 +33,11 @@ struct Options {
     bool version = false;
 };
 
+// The smallest window (and --size): half the design size, where the smallest labels are still
+// legible. Any shape at or above it shows whole pages: narrower than 3:2 gets bars.
+constexpr int kMinimumWindowWidth = 480;
+constexpr int kMinimumWindowHeight = 320;
+
 // Exit code of a usage error, as sysexits.h has it.
 constexpr int kExitUsage = 64;
 
@@ -42,7 +47,8 @@ bool parseBattleChoice(const std::string& text, Options& out);
 
 // Returns an error text, or empty on success.
 std::string parseOptions(int argc, char** argv, Options& out);
-const char* usageText();
+// The flags, then the in-game keys as the battle binds them.
+std::string usageText();
 const char* versionText();
 // about.txt of a report: the version, then the build as configured.
 std::string aboutText();

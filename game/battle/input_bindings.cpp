@@ -1,5 +1,22 @@
 #include "battle/input_bindings.h"
 
+#include <array>
+
+namespace {
+
+// In BattleControl's order.
+constexpr std::array<const char*, BattleControl::Count> kControlNames = {
+    "walk up", "walk down", "walk left", "walk right", "attack", "skill 1",
+    "skill 2", "skill 3",   "skill 4",   "guard",      "charge", "pause",
+};
+
+} // namespace
+
+const char* battleControlName(eng::ControlId control) {
+    if (control < 0 || control >= BattleControl::Count) return "";
+    return kControlNames[static_cast<std::size_t>(control)];
+}
+
 eng::ControlLayout battleControlLayout() {
     using C = BattleControl;
     namespace n = battle_names;

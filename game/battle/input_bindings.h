@@ -37,6 +37,9 @@ struct BattleControl {
     };
 };
 
+// What a control does, in the player's words ("attack", "skill 1"); empty for no control.
+const char* battleControlName(eng::ControlId control);
+
 // Which node each control presses.
 eng::ControlLayout battleControlLayout();
 // The layout with the keys and controller inputs of the README's Controls table.

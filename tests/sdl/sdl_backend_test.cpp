@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -251,6 +253,72 @@ TEST_F(SdlBackendTest, ShapesFillTheirPixels) {
         EXPECT_TRUE(p.want(c)) << p.what << " at (" << p.x << ", " << p.y << "): " << c.r << " " << c.g << " "
                                << c.b;
     }
+}
+
+// A page laid out at 960 x 640 and then shown in another frame: scaled whole, centred, with
+// black bars, and nothing of it (not even a node past its right edge) drawn in the bars.
+TEST_F(SdlBackendTest, AResizedFrameShowsThePageScaledAndCentred) {
+    struct Case {
+        const char* what;
+        Size frame;
+        int left, top, right, bottom; // the page's pixels, right and bottom excluded
+    };
+    const Case cases[] = {
+        {"wider", {1440, 640}, 240, 0, 1200, 640},
+        {"taller", {960, 960}, 0, 160, 960, 800},
+        {"half, wider", {720, 320}, 120, 0, 600, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Engine& engine = makeEngine();
+        auto scene = eng::Node::make<eng::Scene>();
+        auto shapes = eng::DrawNode::create();
+        shapes->drawSolidRect({0, 0}, {960, 640}, {255, 0, 0});
+        shapes->drawSolidRect({960, 0}, {1200, 640}, {0, 0, 255}); // past the page's right edge
+        shapes->drawSolidRect({0, 600}, {40, 640}, {0, 0, 255});   // the page's top-left corner
+        scene->addChild(shapes);
+        engine.director().runWithScene(scene);
+        engine.director().setFrameSize(c.frame);
+
+        Shot shot = shoot();
+        ASSERT_EQ(shot.width, static_cast<int>(c.frame.width));
+        ASSERT_EQ(shot.height, static_cast<int>(c.frame.height));
+        const int midX = (c.left + c.right) / 2, midY = (c.top + c.bottom) / 2;
+        EXPECT_TRUE(shot.at(midX, midY).isRed());
+        EXPECT_TRUE(shot.at(c.left + 1, c.top + 1).isBlue());
+        EXPECT_TRUE(shot.at(c.right - 2, c.bottom - 2).isRed());
+        if (c.left > 0) {
+            EXPECT_TRUE(shot.at(c.left - 1, midY).isBlack());
+            EXPECT_TRUE(shot.at(c.right, midY).isBlack()) << "the node past the edge shows in the bar";
+        }
+        if (c.top > 0) {
+            EXPECT_TRUE(shot.at(midX, c.top - 1).isBlack());
+            EXPECT_TRUE(shot.at(midX, c.bottom).isBlack());
+        }
+    }
+}
+
+TEST_F(SdlBackendTest, ScreenshotsAreNamedByTheirTimeAndNeverReplaceOne) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 24;
+    local.tm_hour = 9;
+    local.tm_min = 5;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    const std::time_t when = std::mktime(&local);
+    const std::string names[] = {"screenshot-20261224-090507.png", "screenshot-20261224-090507-2.png",
+                                 "screenshot-20261224-090507-3.png"};
+    for (const std::string& name : names) {
+        const std::string path = eng::nextScreenshotPath(m_dir.string(), when);
+        EXPECT_EQ(fs::path(path), m_dir / name);
+        std::ofstream(path) << "taken";
+    }
+    // The next second starts afresh.
+    EXPECT_EQ(fs::path(eng::nextScreenshotPath(m_dir.string(), when + 1)),
+              m_dir / "screenshot-20261224-090508.png");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
 }
 
 int countLit(const Shot& shot, int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& lit) {

@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -262,9 +264,11 @@ private:
 
     void screenshot() {
         if (m_options.userDir.empty()) return;
-        std::string path = (std::filesystem::path(m_options.userDir) /
-                            ("screenshot-" + std::to_string(m_engine.frameNumber()) + ".png"))
-                               .string();
+        const std::string path = nextScreenshotPath(m_options.userDir, std::time(nullptr));
+        if (path.empty()) {
+            logLine("sdl", "no free screenshot name in %s", m_options.userDir.c_str());
+            return;
+        }
         if (renderScreenshot(m_engine, path))
             logLine("sdl", "screenshot %s", path.c_str());
         else
@@ -373,6 +377,11 @@ private:
     bool m_stickHeld[4] = {}; // left, right, up, down past the dead zone
 };
 
+// Drivers SDL falls back to when nothing can be shown.
+bool drawsNowhere(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool initSdl() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0)
         return true;
@@ -396,6 +405,13 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (!initSdl()) {
         cannotStart(std::string("cannot start SDL (") + SDL_GetError() + ")");
+        return 1;
+    }
+    const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!askedDriver || !*askedDriver) && drawsNowhere(SDL_GetCurrentVideoDriver())) {
+        cannotStart(std::string("no display to open a window on (SDL fell back to its '") +
+                    SDL_GetCurrentVideoDriver() + "' driver)");
+        SDL_Quit();
         return 1;
     }
     for (const std::string& dir : {options.dataDir, options.userDir}) {
@@ -431,6 +447,16 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         SDL_Quit();
         return 1;
     }
+    if (!options.icon.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            logLine("sdl", "no window icon %s: %s", options.icon.c_str(), IMG_GetError());
+        }
+    }
+    if (options.minimumWidth > 0 && options.minimumHeight > 0)
+        SDL_SetWindowMinimumSize(window, options.minimumWidth, options.minimumHeight);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) logLine("sdl", "renderer %s", info.name);
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
@@ -81,6 +82,8 @@ struct SdlRenderer::Impl {
     int outW = 0;
     int outH = 0;
     float scale = 1;
+    Vec2 offset;      // of the page from the output's left and bottom edges, in pixels
+    SDL_FRect page{}; // the page's pixels; outside it is the letterbox
     bool targetsSupported = false;
     bool software = false;
     SDL_BlendMode premultiplied = SDL_BLENDMODE_BLEND;
@@ -95,7 +98,7 @@ struct SdlRenderer::Impl {
     std::unordered_map<std::string, std::list<CachedText>::iterator> textIndex;
 
     SDL_FPoint toPixel(Vec2 world) const {
-        return {world.x * scale, static_cast<float>(outH) - world.y * scale};
+        return {offset.x + world.x * scale, static_cast<float>(outH) - offset.y - world.y * scale};
     }
 
     // Upright boxes go through the blitter: exact in software, where split triangles can
@@ -394,7 +397,11 @@ void SdlRenderer::beginFrame(Size visible) {
     if (w != m.outW || h != m.outH) m.freeTargets();
     m.outW = w;
     m.outH = h;
-    m.scale = visible.height > 0 ? static_cast<float>(h) / visible.height : 1.0f;
+    const Viewport v = fitPage(visible, {static_cast<float>(w), static_cast<float>(h)});
+    m.scale = v.scale;
+    m.offset = v.offset;
+    m.page = {v.offset.x, static_cast<float>(h) - v.offset.y - visible.height * v.scale,
+              visible.width * v.scale, visible.height * v.scale};
     SDL_SetRenderDrawColor(m.r, 0, 0, 0, 255);
     SDL_RenderClear(m.r);
 }
@@ -517,9 +524,20 @@ void SdlRenderer::endLayer() {
 }
 
 void SdlRenderer::endFrame() {
-    while (!m_impl->layers.empty())
+    Impl& m = *m_impl;
+    while (!m.layers.empty())
         endLayer();
-    SDL_RenderFlush(m_impl->r);
+    // A page wider or taller than its place would spill into the bars: cover them again.
+    const float w = static_cast<float>(m.outW), h = static_cast<float>(m.outH);
+    const SDL_FRect bars[] = {{0, 0, m.page.x, h},
+                              {m.page.x + m.page.w, 0, w - m.page.x - m.page.w, h},
+                              {0, 0, w, m.page.y},
+                              {0, m.page.y + m.page.h, w, h - m.page.y - m.page.h}};
+    SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.r, 0, 0, 0, 255);
+    for (const SDL_FRect& bar : bars)
+        if (bar.w >= 0.5f && bar.h >= 0.5f) SDL_RenderFillRectF(m.r, &bar);
+    SDL_RenderFlush(m.r);
 }
 
 } // namespace eng

@@ -1,11 +1,13 @@
 // The engine's Renderer on an SDL_Renderer (window or offscreen software surface).
-// Design points map to output pixels with scale = output height / visible height, y
-// flipped. Shapes are untextured fills (upright rectangles through the rectangle filler,
-// exact in software; anything turned as triangles). Pictures are uploaded on first draw into
-// Texture::backendData; text is rasterised with SDL_ttf and kept in a small cache. Layer effects render into
-// a target texture and are composed at endLayer; without render targets they draw plainly. Owns its GPU
-// textures and fonts (freed in the destructor); the SDL_Renderer is not owned and must outlive it. TTF_Init
-// must have been called. Game thread only.
+// The page (the visible size beginFrame gets) is fitted whole into the output and centred
+// (eng::fitPage), y flipped; what lies outside it is covered black at endFrame. Shapes are
+// untextured fills (upright rectangles through the rectangle filler, exact in software;
+// anything turned as triangles). Pictures are uploaded on first draw into
+// Texture::backendData; text is rasterised with SDL_ttf and kept in a small cache. Layer
+// effects render into a target texture and are composed at endLayer; without render targets
+// they draw plainly. Owns its GPU textures and fonts (freed in the destructor); the
+// SDL_Renderer is not owned and must outlive it. TTF_Init must have been called. Game
+// thread only.
 #pragma once
 
 #include <memory>
