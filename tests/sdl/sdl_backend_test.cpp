@@ -179,7 +179,8 @@ TEST_F(SdlBackendTest, TurnedSpriteTurnsClockwise) {
 
 TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     // The upright picture is 20 x 10, left half red; the sheet holds it turned clockwise,
-    // so its left half is the stored block's top half.
+    // so its left half is the stored block's top half. Mirrored, as enemies facing left are,
+    // it must stay upright with its halves swapped, not turn or squash.
     eng::Engine& engine = makeEngine();
     writePicture("sheet.png", 10, 20, [](int, int y) { return y < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
     auto frame = std::make_shared<eng::SpriteFrame>();
@@ -192,15 +193,30 @@ TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     auto sprite = eng::Sprite::createWithSpriteFrame(frame);
     sprite->setPosition(100, 100);
     scene->addChild(sprite);
+    auto mirrored = eng::Sprite::createWithSpriteFrame(frame);
+    mirrored->setPosition(300, 100);
+    mirrored->setFlipX(true);
+    scene->addChild(mirrored);
     engine.director().runWithScene(scene);
 
     Shot shot = shoot();
-    EXPECT_TRUE(shot.at(93, 540).isRed());
-    EXPECT_TRUE(shot.at(107, 540).isBlue());
-    EXPECT_FALSE(shot.at(100, 537).isBlack());
-    EXPECT_FALSE(shot.at(100, 543).isBlack());
-    EXPECT_TRUE(shot.at(100, 532).isBlack());
-    EXPECT_TRUE(shot.at(100, 548).isBlack());
+    struct Case {
+        int x;
+        bool redOnLeft;
+    };
+    for (const Case c : {Case{100, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(shot.at(c.x - 7, 540).isRed(), c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x + 7, 540).isBlue(), c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x - 7, 540).isBlue(), !c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x + 7, 540).isRed(), !c.redOnLeft);
+        EXPECT_FALSE(shot.at(c.x, 537).isBlack());
+        EXPECT_FALSE(shot.at(c.x, 543).isBlack());
+        EXPECT_TRUE(shot.at(c.x, 532).isBlack());
+        EXPECT_TRUE(shot.at(c.x, 548).isBlack());
+        EXPECT_TRUE(shot.at(c.x - 12, 540).isBlack());
+        EXPECT_TRUE(shot.at(c.x + 12, 540).isBlack());
+    }
 }
 
 TEST_F(SdlBackendTest, ShapesFillTheirPixels) {

@@ -35,7 +35,7 @@ bool renderScreenshot(Engine& engine, const std::string& pngPath) {
     // Counted, so this pairs with the window's own initialisation when one is open.
     const bool ttf = TTF_Init() == 0;
     {
-        SdlRenderer renderer(sdl);
+        SdlRenderer renderer(sdl, surface->format->format);
         if (director.runningScene()) {
             director.draw(renderer);
         } else {
