@@ -286,6 +286,19 @@ TEST_F(SdlPlatformTest, AControllerMovesTheMenuFocusAndPressesWithA) {
           {8, [](SDL_Joystick*) { key(SDLK_RETURN, true)(); }},
           {9, [](SDL_Joystick*) { key(SDLK_RETURN, false)(); }}},
          {"right"}},
+        {"Alt+Enter is full screen, no press",
+         {{4,
+           [](SDL_Joystick*) {
+               SDL_Event e{};
+               e.type = SDL_KEYDOWN;
+               e.key.state = SDL_PRESSED;
+               e.key.keysym.sym = SDLK_RETURN;
+               e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+               e.key.keysym.mod = KMOD_LALT;
+               SDL_PushEvent(&e);
+           }},
+          {5, [](SDL_Joystick*) { key(SDLK_RETURN, false)(); }}},
+         {}},
         {"a push within the dead zone moves nothing",
          {{4, axis(SDL_CONTROLLER_AXIS_LEFTX, 8000)},
           {5, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},

@@ -181,7 +181,8 @@ private:
             if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c) &&
                 !m_engine.menuFocus().takesKey(name))
                 m_controls.press(c);
-            if (!e.key.repeat) m_engine.events().queueKey(name, true);
+            // Alt+Enter is the window's own: it must not also press the focused menu button.
+            if (!e.key.repeat && !altEnter) m_engine.events().queueKey(name, true);
             break;
         }
         case SDL_KEYUP: {
