@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <engine/menu_focus.h>
+
 #include "battle/input_bindings.h"
 
 namespace {
@@ -81,6 +83,32 @@ std::string battleKeysText() {
     return text;
 }
 
+// The menus' keys and controller buttons, as the menu focus reads them.
+std::string menuKeysText() {
+    struct Row {
+        const char* name;
+        std::vector<eng::MenuMove> moves;
+    };
+    using M = eng::MenuMove;
+    const Row rows[] = {{"move the focus", {M::Up, M::Down, M::Left, M::Right}},
+                        {"press it", {M::Press}},
+                        {"back, close", {M::Back}}};
+    std::string text = "on the menus (keys; controller):\n";
+    for (const Row& r : rows) {
+        std::string keys, pad;
+        for (const eng::MenuKey& k : eng::menuKeys()) {
+            if (std::find(r.moves.begin(), r.moves.end(), k.move) == r.moves.end()) continue;
+            const std::string name = k.key;
+            std::string& to = name.starts_with("Pad ") ? pad : keys;
+            to += (to.empty() ? "" : ", ") + (name.starts_with("Pad ") ? name.substr(4) : name);
+        }
+        std::string line = std::string("  ") + r.name;
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
+        text += line + keys + "; " + pad + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 std::string usageText() {
@@ -119,8 +147,8 @@ std::string usageText() {
            "  --version         print the version\n"
            "  --help            this text\n"
            "\n" +
-           battleKeysText() +
-           "  (the controller's left stick walks too)\n"
+           battleKeysText() + "  (the controller's left stick walks too)\n" + menuKeysText() +
+           "  (the left stick moves the focus too; Escape on the title asks to quit)\n"
            "in the window:\n"
            "  F11, Alt+Enter    full screen on / off\n"
            "  F12               screenshot into the user folder\n"

@@ -1,5 +1,7 @@
 // The title page: background, start button (to the roster page) and exit button. When the
 // profile cannot be saved this run, a small line at the top left says so and why.
+// By keyboard or controller the focus starts on the start button; Escape or B asks first
+// with a small panel (QUIT ends the game as the exit button does, STAY closes the panel).
 #pragma once
 
 #include <memory>
@@ -20,6 +22,8 @@ public:
 
     void btnStartCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnExitCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    // The quit question (Escape on the page); a second call while it shows does nothing.
+    void askToQuit();
 
     // Left of the exit button, whose left edge is rightLimit; the buttons stay where they are.
     void addSaveNotice(const std::string& problem, float rightLimit);

@@ -15,6 +15,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/menu_focus.h"
 #include "engine/touch.h"
 #include "engine/virtual_controls.h"
 #include "sdl_audio.h"
@@ -175,8 +176,13 @@ private:
             if (!m_options.deviceInput) break;
             const std::string name = SDL_GetKeyName(key);
             ControlId c = -1;
-            if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c)) m_controls.press(c);
-            if (!e.key.repeat) m_engine.events().queueKey(name, true);
+            // A menu key goes to the menu focus while a page or panel has one, not to the
+            // game's controls (an arrow would also walk the hero under the pause panel).
+            if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c) &&
+                !m_engine.menuFocus().takesKey(name))
+                m_controls.press(c);
+            // Alt+Enter is the window's own: it must not also press the focused menu button.
+            if (!e.key.repeat && !altEnter) m_engine.events().queueKey(name, true);
             break;
         }
         case SDL_KEYUP: {
@@ -197,17 +203,24 @@ private:
                 SDL_GameControllerClose(it->second);
                 m_pads.erase(it);
                 m_controls.releaseAll();
+                for (bool& held : m_stickHeld)
+                    held = false;
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const char* button =
+                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+            const std::string key = button ? padKeyName(button) : std::string();
             ControlId c = -1;
             if (InputMap::find(m_input.padButtons, e.cbutton.button, c)) {
-                if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                if (!down)
+                    m_controls.release(c); // always: it may have been pressed before a panel opened
+                else if (key.empty() || !m_engine.menuFocus().takesKey(key))
                     m_controls.press(c);
-                else
-                    m_controls.release(c);
             }
+            if (!key.empty()) m_engine.events().queueKey(key, down);
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -225,16 +238,24 @@ private:
             else
                 m_controls.release(c);
         };
+        // The left stick past its dead zone is the d-pad to the menus: one key event each way.
+        auto stick = [this, &hold](ControlId c, int side, bool on) {
+            static constexpr const char* kSides[] = {"Pad dpleft", "Pad dpright", "Pad dpup", "Pad dpdown"};
+            if (on && !m_stickHeld[side] && !m_engine.menuFocus().takesKey(kSides[side])) hold(c, true);
+            if (!on) hold(c, false);
+            if (on != m_stickHeld[side]) m_engine.events().queueKey(kSides[side], on);
+            m_stickHeld[side] = on;
+        };
         const ControlLayout& layout = m_controls.layout();
         ControlId trigger = -1;
         switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            hold(layout.left, value < -kStickDeadZone);
-            hold(layout.right, value > kStickDeadZone);
+            stick(layout.left, 0, value < -kStickDeadZone);
+            stick(layout.right, 1, value > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_LEFTY: // down is positive
-            hold(layout.up, value < -kStickDeadZone);
-            hold(layout.down, value > kStickDeadZone);
+            stick(layout.up, 2, value < -kStickDeadZone);
+            stick(layout.down, 3, value > kStickDeadZone);
             break;
         default:
             if (InputMap::find(m_input.padTriggers, axis, trigger)) hold(trigger, value > kStickDeadZone);
@@ -354,6 +375,7 @@ private:
     bool m_background = false;
     bool m_mouseDown = false;
     Vec2 m_lastMouse;
+    bool m_stickHeld[4] = {}; // left, right, up, down past the dead zone
 };
 
 // Drivers SDL falls back to when nothing can be shown.

@@ -44,8 +44,12 @@ struct SdlCallbacks {
 // also steers the bound joystick directions. A binding to a name that no key or button
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot named by
 // the local date and time (nextScreenshotPath); every key also reaches the engine as a key
-// event under its SDL name. A resized window shows the running page scaled and centred
-// (Director::pageViewport), and the mouse and fingers map through the same.
+// event under its SDL name, and every controller button as the key event padKeyName(name)
+// ("Pad a"), the left stick past its dead zone as the d-pad's. While the running scene has an
+// active menu focus scope, a menu key, button or stick push goes to the focus (menu_focus.h)
+// and presses none of the bound controls; a release always lets go of the control.
+// A resized window shows the running page scaled and centred (Director::pageViewport), and
+// the mouse and fingers map through the same.
 // With no SDL_VIDEODRIVER set, a machine with no display makes SDL fall back to a driver
 // that shows nothing: that is a failure to start, not a run nobody can see.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames

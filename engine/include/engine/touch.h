@@ -19,6 +19,7 @@
 
 namespace eng {
 
+class MenuFocus;
 class Node;
 
 enum class TouchPhase { Began = 0, Moved = 1, Ended = 2, Cancelled = 3 };
@@ -84,6 +85,12 @@ public:
         std::function<void(const std::string& key, bool down)> key;
     };
     void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
+    // The menu focus (menu_focus.h) sees the touches that begin and takes its keys before
+    // the key listeners. Not owned.
+    void setMenuFocus(MenuFocus* focus) { m_focus = focus; }
+    // One touch change delivered at once, unqueued and unobserved: the menu focus's tap,
+    // which a recording keeps as the key that made it.
+    void dispatchNow(Node* scene, TouchPhase phase, int id, Vec2 location);
 
 private:
     struct Queued {
@@ -101,6 +108,7 @@ private:
     std::vector<std::pair<std::string, bool>> m_keys;
     std::vector<Down> m_down;
     InputObserver m_observer;
+    MenuFocus* m_focus = nullptr;
 };
 
 } // namespace eng
