@@ -781,8 +781,8 @@ private:
             anim.name = name;
             m_where = "animation " + quoted(name);
             if (!body.is_object()) return failed(m_where + " is not an object");
-            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) || !readDeforms(body, anim) ||
-                !readDrawOrder(body, anim) || !readEventKeys(body, anim))
+            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) ||
+                !readDeforms(body, anim) || !readDrawOrder(body, anim) || !readEventKeys(body, anim))
                 return false;
             for (const char* kind : {"ik", "transform", "path", "physics"})
                 if (body.contains(kind)) unsupported(std::string(kind) + " timeline");
@@ -801,7 +801,8 @@ private:
     static std::size_t deformLength(const SpineAttachmentData& att) {
         if (!att.weighted) return att.vertices.size();
         std::size_t n = 0;
-        for (std::size_t i = 0; i < att.vertices.size(); i += 1 + 4 * static_cast<std::size_t>(att.vertices[i]))
+        for (std::size_t i = 0; i < att.vertices.size();
+             i += 1 + 4 * static_cast<std::size_t>(att.vertices[i]))
             n += 2 * static_cast<std::size_t>(att.vertices[i]);
         return n;
     }
@@ -823,10 +824,12 @@ private:
                     if (slot < 0) return failed(m_where + ": unknown slot " + quoted(slotName));
                     if (!atts.is_object()) return failed(m_where + ": bad deform");
                     for (const auto& [attName, keysOrKinds] : atts.items()) {
-                        const auto& map = m_data->skins[static_cast<std::size_t>(skin)].attachments[static_cast<std::size_t>(slot)];
+                        const auto& map = m_data->skins[static_cast<std::size_t>(skin)]
+                                              .attachments[static_cast<std::size_t>(slot)];
                         auto found = map.find(attName);
                         if (found == map.end())
-                            return failed(m_where + ": deform of unknown attachment " + quoted(slotName + "/" + attName));
+                            return failed(m_where + ": deform of unknown attachment " +
+                                          quoted(slotName + "/" + attName));
                         const json* keys = &keysOrKinds;
                         if (v4) {
                             if (!keysOrKinds.is_object()) return failed(m_where + ": bad deform");
@@ -857,7 +860,8 @@ private:
             if (!k.is_object()) return failed(where + ": a key is not an object");
             SpineDeformKey key;
             if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
-            if (!tl.keys.empty() && key.time < tl.keys.back().time) return failed(where + ": keys out of order");
+            if (!tl.keys.empty() && key.time < tl.keys.back().time)
+                return failed(where + ": keys out of order");
             float offset = 0;
             if (!number(k, "offset", 0, offset) || offset < 0 || offset != std::floor(offset))
                 return failed(where + ": bad offset");
@@ -979,7 +983,8 @@ private:
             if (!k.is_object()) return failed(where + ": a key is not an object");
             SpineEventKey key;
             if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
-            if (!anim.events.empty() && key.time < anim.events.back().time) return failed(where + ": keys out of order");
+            if (!anim.events.empty() && key.time < anim.events.back().time)
+                return failed(where + ": keys out of order");
             auto name = k.find("name");
             for (std::size_t i = 0; name != k.end() && name->is_string() && i < m_data->events.size(); ++i)
                 if (m_data->events[i].name == name->get<std::string>()) key.event = static_cast<int>(i);
@@ -988,7 +993,8 @@ private:
             key.intValue = e.intValue;
             key.floatValue = e.floatValue;
             key.stringValue = e.stringValue;
-            if (!readEventValues(k, key.intValue, key.floatValue, key.stringValue)) return failed(where + ": bad values");
+            if (!readEventValues(k, key.intValue, key.floatValue, key.stringValue))
+                return failed(where + ": bad values");
             anim.events.push_back(std::move(key));
         }
         return true;
@@ -1506,9 +1512,9 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
 struct SkeletonAnimation::Pose {
     SpineSkeletonPose skeleton;
     std::vector<SlotPose> slots;
-    std::vector<int> drawOrder;              // slot indices, back to front
-    std::vector<std::vector<float>> deform;  // per slot, offsets of the attachment deformOf names
-    std::vector<int> deformOf;               // per slot, -1: none
+    std::vector<int> drawOrder;             // slot indices, back to front
+    std::vector<std::vector<float>> deform; // per slot, offsets of the attachment deformOf names
+    std::vector<int> deformOf;              // per slot, -1: none
     // Scratch for drawing, kept so that a frame does not allocate.
     std::vector<float> positions, uvs, texCoords;
     SpineClipper clipper;
@@ -1664,7 +1670,8 @@ void SkeletonAnimation::update(float dt) {
 }
 
 // The deform of the slot's attachment at the node's time; the set-up shape before the first key.
-void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data, Pose& pose) const {
+void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data,
+                                    Pose& pose) const {
     const auto slot = static_cast<std::size_t>(tl.slot);
     const int shown = pose.slots[slot].attachment;
     if (shown < 0 || data.attachments[static_cast<std::size_t>(shown)].deformSource != tl.attachment) return;
@@ -1758,8 +1765,8 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float op
     clipper.end();
 }
 
-void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint, int s,
-                                       const SpineAttachmentData& att, const SpineBinding& bind) {
+void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint,
+                                       int s, const SpineAttachmentData& att, const SpineBinding& bind) {
     if (bind.region < 0 || bind.page < 0) return;
     Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
@@ -1779,13 +1786,15 @@ void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, f
     t.opacity = std::min(alpha, 1.0f);
     t.color = color;
     t.twoColor = data.slots[si].hasDark;
-    auto dark = [](float v) { return static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f))); };
+    auto dark = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f)));
+    };
     t.darkColor = {dark(slot.dark.r), dark(slot.dark.g), dark(slot.dark.b)};
 
     if (att.type == SpineAttachmentType::Mesh) {
         const bool deformed = pose.deformOf[si] == att.deformSource;
-        spineWorldVertices(att, pose.skeleton, data.slots[si].bone, deformed ? &pose.deform[si] : nullptr, base,
-                           pose.positions);
+        spineWorldVertices(att, pose.skeleton, data.slots[si].bone, deformed ? &pose.deform[si] : nullptr,
+                           base, pose.positions);
         if (pose.clipper.active()) {
             pose.clipper.clip(pose.positions, bind.texCoords, att.triangles);
             t.positions = pose.clipper.positions;
@@ -1811,15 +1820,16 @@ void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, f
 
     if (pose.clipper.active()) {
         // Clipped, a region is two triangles over its trimmed box.
-        const Vec2 corners[4] = {{0, 0}, {packed.width, 0}, {packed.width, packed.height}, {0, packed.height}};
+        const Vec2 corners[4] = {
+            {0, 0}, {packed.width, 0}, {packed.width, packed.height}, {0, packed.height}};
         pose.positions.clear();
         pose.uvs.clear();
         for (Vec2 c : corners) {
             Vec2 p = m.apply(c);
             pose.positions.insert(pose.positions.end(), {p.x, p.y});
             // The corner as 0..1 over the original picture, y down.
-            pose.uvs.insert(pose.uvs.end(),
-                            {(region.offset.x + c.x) / orig.width, 1 - (region.offset.y + c.y) / orig.height});
+            pose.uvs.insert(pose.uvs.end(), {(region.offset.x + c.x) / orig.width,
+                                             1 - (region.offset.y + c.y) / orig.height});
         }
         spineUvToPage(region, pose.uvs, pose.texCoords);
         static const std::vector<unsigned> kQuad{0, 1, 2, 0, 2, 3};
