@@ -639,6 +639,8 @@ private:
             return true;
         }
         if (!optionalColor(a, att.color)) return why("bad color");
+        // 4.1 sequences show numbered regions in turn; they are not played.
+        if (a.contains("sequence")) unsupported("sequence attachment");
         switch (att.type) {
         case SpineAttachmentType::Region:
             att.drawable = true;
