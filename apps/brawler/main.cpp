@@ -36,6 +36,14 @@
 #include <sdl_platform.h>
 #include <sdl_screenshot.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's tests read the frame clock through this.
+extern "C" EMSCRIPTEN_KEEPALIVE double brawler_frame_number() {
+    return static_cast<double>(eng::Engine::current().frameNumber());
+}
+#endif
 
 namespace {
 

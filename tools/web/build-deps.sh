@@ -99,15 +99,16 @@ lib SDL2 "-I$sdl/include -I$sdl/src -Wno-everything" "${sdlfiles[@]}"
 mkdir -p "$out/include/SDL2"
 cp "$sdl"/include/*.h "$out/include/SDL2/"
 
-# FreeType with its default modules, one file per module as its build documentation lists.
+# FreeType with its default modules, one file per module as its build documentation lists;
+# its compressed-font reader uses the zlib below, not a second copy of its own.
 ft=$(srcdir freetype)
-lib freetype "-DFT2_BUILD_LIBRARY -I$ft/include -Wno-everything" \
+z=$(srcdir zlib)
+lib freetype "-DFT2_BUILD_LIBRARY -DFT_CONFIG_OPTION_SYSTEM_ZLIB -I$ft/include -I$z -Wno-everything" \
     "$ft"/src/base/{ftsystem,ftinit,ftdebug,ftbase,ftbbox,ftglyph,ftbdf,ftbitmap,ftcid,ftfstype,ftgasp,ftgxval,ftmm,ftotval,ftpatent,ftpfr,ftstroke,ftsynth,fttype1,ftwinfnt}.c \
     "$ft"/src/{autofit/autofit,bdf/bdf,cff/cff,cid/type1cid,gzip/ftgzip,lzw/ftlzw,pcf/pcf,pfr/pfr,psaux/psaux,pshinter/pshinter,psnames/psnames,raster/raster,sdf/sdf,sfnt/sfnt,smooth/smooth,svg/svg,truetype/truetype,type1/type1,type42/type42,winfonts/winfnt}.c
 mkdir -p "$out/include/freetype2"
 cp -r "$ft/include/ft2build.h" "$ft/include/freetype" "$out/include/freetype2/"
 
-z=$(srcdir zlib)
 lib z "-DHAVE_UNISTD_H -DHAVE_STDARG_H" \
     "$z"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread,gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c
 cp "$z"/zlib.h "$z"/zconf.h "$out/include/"
