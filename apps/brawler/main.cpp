@@ -203,8 +203,15 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
               ReplayRun& replay) {
 #ifdef BRAWLER_HAVE_SDL
     if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
+#ifdef __EMSCRIPTEN__
+    // In a page runSdlWindow never returns and this frame's stack is given back to the browser's
+    // loop: the hosts live on. (The engine and the replay are main's, whose frame stays.)
+    static DesktopHost host;
+    static RecordingHost silentHost;
+#else
     DesktopHost host;
     RecordingHost silentHost; // a replay's rewards come from the file
+#endif
     HostInstall install(replay.playing() ? static_cast<HostActivity*>(&silentHost) : &host);
     replay.begin(silentHost, true);
     AppDelegate& app = nativeEntry();

@@ -86,14 +86,13 @@ public:
     }
 
     void run() {
-        SdlRenderer renderer(m_renderer);
-        m_drawer = &renderer;
+        m_drawer = std::make_unique<SdlRenderer>(m_renderer);
         syncFrameSize();
         m_last = SDL_GetPerformanceCounter();
         m_pending = frameInterval(); // the first frame runs at once
 #ifdef __EMSCRIPTEN__
         // The browser owns the loop: one pass per animation frame. Nothing after this call
-        // runs, and this frame's locals stay alive while the loop does.
+        // runs, and the stack below it is given back: what the loop uses lives on the heap.
         emscripten_set_main_loop_arg(
             [](void* self) {
                 if (!static_cast<WindowRun*>(self)->pass()) emscripten_cancel_main_loop();
@@ -361,14 +360,14 @@ private:
     }
 
     Engine& m_engine;
-    const SdlRunOptions& m_options;
-    const SdlCallbacks& m_callbacks;
+    const SdlRunOptions m_options;
+    const SdlCallbacks m_callbacks;
     VirtualControls m_controls;
     InputMap m_input;
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
-    SdlRenderer* m_drawer = nullptr; // while run() runs
+    std::unique_ptr<SdlRenderer> m_drawer; // while run() runs
     Uint64 m_last = 0;               // performance counter at the previous pass
     double m_pending = 0;            // real time not yet stepped, in seconds
     bool m_running = true;
@@ -443,10 +442,15 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         engine.setAudio(std::make_unique<RecordingAudio>());
     else
         engine.setAudio(std::make_unique<SdlAudio>());
+#ifdef __EMSCRIPTEN__
+    // Lives as long as the page: the browser calls into it until the page goes away.
+    (new WindowRun(engine, options, callbacks, window, renderer))->run();
+#else
     {
         WindowRun run(engine, options, callbacks, window, renderer);
         run.run();
     }
+#endif
     // The mixer closes with the SDL audio, before SDL goes; the game keeps a quiet stand-in.
     engine.setAudio(std::make_unique<RecordingAudio>());
     SDL_DestroyRenderer(renderer);
