@@ -7,7 +7,7 @@ endif()
 
 set_target_properties(brawler PROPERTIES SUFFIX ".js")
 target_link_options(brawler PRIVATE
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall
     # SDL's Web Audio driver calls these; the toolchain adds them only for its own SDL port.
     # (in a file: a '$' does not survive the build tool's shell)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/tools/web/library_funcs.json

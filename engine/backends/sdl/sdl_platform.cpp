@@ -368,8 +368,8 @@ private:
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
     std::unique_ptr<SdlRenderer> m_drawer; // while run() runs
-    Uint64 m_last = 0;               // performance counter at the previous pass
-    double m_pending = 0;            // real time not yet stepped, in seconds
+    Uint64 m_last = 0;                     // performance counter at the previous pass
+    double m_pending = 0;                  // real time not yet stepped, in seconds
     bool m_running = true;
     bool m_needRedraw = true;
     bool m_background = false;
