@@ -47,16 +47,21 @@ as_root() {
 
 # apt-get source needs a deb-src line: the same mirror and release as the first deb line.
 ensure_source_lists() {
-    apt-cache showsrc --only-source libsdl2 2>/dev/null | grep -q '^Version:' && return 0
-    local uri suite
-    uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-    suite=$(sed -n 's/^Suites: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 | cut -d' ' -f1)
+    [ -n "$(apt-cache showsrc --only-source libsdl2 2>/dev/null | sed -n '/^Version:/p')" ] && return 0
+    local uri="" suite="" signed="" list=/etc/apt/sources.list.d/debian.sources
+    if [ -f "$list" ]; then
+        uri=$(sed -n '0,/^URIs:/s/^URIs: *//p' "$list")
+        suite=$(sed -n '0,/^Suites:/s/^Suites: *//p' "$list" | cut -d' ' -f1)
+        signed=$(sed -n '0,/^Signed-By:/s/^Signed-By: *//p' "$list")
+    fi
     if [ -z "$uri" ]; then
         read -r uri suite < <(awk '$1 == "deb" && $2 !~ /^\[/ { print $2, $3; exit }' /etc/apt/sources.list)
     fi
     echo "brawler.sh: adding source packages from $uri $suite"
-    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$uri" "$suite" |
-        as_root tee /etc/apt/sources.list.d/brawler-src.sources >/dev/null
+    {
+        printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$uri" "$suite"
+        [ -z "$signed" ] || printf 'Signed-By: %s\n' "$signed"
+    } | as_root tee /etc/apt/sources.list.d/brawler-src.sources >/dev/null
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
 }
 
