@@ -56,6 +56,11 @@ for job in $(jobs -p); do wait "$job" || fail=1; done
 [ $fail -eq 0 ] || { cat ./*.log >&2; exit 1; })
 srcdir() { find "$work/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1; }
 
+# The compiler itself with the toolchain's flags: emcc's own start-up would cost more CPU than
+# many of these small files take to compile.
+clang=$(command -v clang-14 || command -v clang)
+ccflags=$(emcc --cflags)
+cxxflags=$(em++ --cflags)
 mk="$work/Makefile"
 echo "all:" >"$mk"
 # lib NAME "FLAGS" FILES...: a rule per object and one for the archive.
@@ -65,7 +70,7 @@ lib() {
     local objs=() i=0 cc
     for f in "$@"; do
         local o="$work/obj/$name/$i.o"
-        case "$f" in *.cpp) cc=em++ ;; *) cc=emcc ;; esac
+        case "$f" in *.cpp) cc="$clang -x c++ $cxxflags" ;; *) cc="$clang $ccflags" ;; esac
         printf '%s: %s\n\t@mkdir -p $(@D) && %s -Os -DNDEBUG %s -c $< -o $@\n' "$o" "$f" "$cc" "$flags" >>"$mk"
         objs+=("$o")
         i=$((i + 1))
