@@ -12,6 +12,8 @@
 #include <engine/engine.h>
 #include <engine/file_system.h>
 #include <engine/log.h>
+#include <engine/node.h>
+#include <engine/node_finder.h>
 #include <engine/sqlite_store.h>
 #include <script_driver.h>
 
@@ -36,6 +38,9 @@
 #ifdef BRAWLER_HAVE_SDL
 #include <sdl_platform.h>
 #include <sdl_screenshot.h>
+#endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
 #endif
 
 namespace {
@@ -99,6 +104,16 @@ std::string takeScreenshot(const std::string& path) {
 #endif
 }
 
+// The state of whichever menu page is running.
+nlohmann::json runningPageDump() {
+    const std::string type = SceneFlow::runningPageType();
+    nlohmann::json j = type == "MissionChoosePage"    ? missionPageDump()
+                       : type == "SkeletonViewerPage" ? skeletonViewerDump()
+                                                      : rosterPageDump();
+    j["page"] = type;
+    return j;
+}
+
 int runHeadless(const Options& opt, ReplayRun& replay) {
     std::ifstream file;
     std::istream* script = &std::cin;
@@ -140,15 +155,7 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
     driver.setLifecycle([&replay] { replay.enterBackground(); }, [&replay] { replay.enterForeground(); });
     addGameDriverCommands(driver, host);
     driver.addDump("battle", [] { return battleDump(); });
-    // The state of whichever menu page is running.
-    driver.addDump("page", [] {
-        const std::string type = SceneFlow::runningPageType();
-        nlohmann::json j = type == "MissionChoosePage"    ? missionPageDump()
-                           : type == "SkeletonViewerPage" ? skeletonViewerDump()
-                                                          : rosterPageDump();
-        j["page"] = type;
-        return j;
-    });
+    driver.addDump("page", runningPageDump);
     driver.addCommand("screenshot", [](const std::vector<std::string>& args) -> std::string {
         if (args.size() != 1) return "usage: screenshot FILE.png";
         return takeScreenshot(args[0]);
@@ -207,8 +214,15 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
               ReplayRun& replay) {
 #ifdef BRAWLER_HAVE_SDL
     if (opt.maxFrames >= 0) endAfterFrames(opt.maxFrames);
+#ifdef __EMSCRIPTEN__
+    // In a page runSdlWindow never returns and this frame's stack is given back to the browser's
+    // loop: the hosts live on. (The engine and the replay are main's, whose frame stays.)
+    static DesktopHost host;
+    static RecordingHost silentHost;
+#else
     DesktopHost host;
     RecordingHost silentHost; // a replay's rewards come from the file
+#endif
     HostInstall install(replay.playing() ? static_cast<HostActivity*>(&silentHost) : &host);
     replay.begin(silentHost, true);
     AppDelegate& app = nativeEntry();
@@ -246,6 +260,39 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
 }
 
 } // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the page's tests read from the running game. Texts stay valid until the next call.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE double brawler_frame_number() {
+    return static_cast<double>(eng::Engine::current().frameNumber());
+}
+
+// The running menu page's state as JSON, as the driver's "dump page" gives it.
+EMSCRIPTEN_KEEPALIVE const char* brawler_page_state() {
+    static std::string text;
+    text = runningPageDump().dump();
+    return text.c_str();
+}
+
+// "x,y": where the centre of the visible node that shows `look` is, in canvas pixels from the
+// top left, as the driver's tap finds it; empty when there is none.
+EMSCRIPTEN_KEEPALIVE const char* brawler_node_at(const char* look) {
+    static std::string text;
+    text.clear();
+    if (eng::Node* n = eng::findVisibleByLook(look)) {
+        const eng::Size s = n->contentSize();
+        const eng::Vec2 at = n->convertToWorldSpace({s.width / 2, s.height / 2});
+        const eng::Director& d = eng::director();
+        const float scale = 1.0f / (d.frameToDesign({1, 0}).x - d.frameToDesign({0, 0}).x);
+        text = std::to_string(at.x * scale) + "," + std::to_string(d.frameSize().height - at.y * scale);
+    }
+    return text.c_str();
+}
+
+} // extern "C"
+#endif
 
 int main(int argc, char** argv) {
     Options opt;

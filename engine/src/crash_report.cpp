@@ -216,8 +216,10 @@ CrashReporter::~CrashReporter() {
     if (!m_state || !m_state->installed) return;
     for (std::size_t i = 0; i < kSignalCount; ++i)
         sigaction(kFatalSignals[i].number, &m_state->previous[i], nullptr);
+#ifndef __EMSCRIPTEN__ // WebAssembly has no signal stacks (nor fatal signals to catch)
     // Before the stack is freed: a handler restored above may run on the one it had.
     sigaltstack(&m_state->previousAltStack, nullptr);
+#endif
     g_active.store(nullptr);
     if (Engine::exists()) Engine::current().log().setMirror(nullptr);
 }
@@ -240,7 +242,9 @@ bool CrashReporter::install(CrashReportOptions options) {
     stack_t alt{};
     alt.ss_sp = state->altStack.get();
     alt.ss_size = kAltStack;
+#ifndef __EMSCRIPTEN__
     sigaltstack(&alt, &state->previousAltStack);
+#endif
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/number_text.h"
+
 namespace eng {
 namespace {
 
@@ -30,7 +32,7 @@ public:
         // from_chars refuses a leading '+', which hand-edited files sometimes carry.
         if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
         float v = 0;
-        auto [ptr, ec] = std::from_chars(begin, end, v);
+        auto [ptr, ec] = floatFromChars(begin, end, v);
         if (ec != std::errc() || !std::isfinite(v)) return false;
         m_pos = static_cast<std::size_t>(ptr - m_text.data());
         out = v;
@@ -336,7 +338,7 @@ bool parseSheet(std::string_view xml, PlistSheet& out, std::string& error) {
 std::string formatNumber(float v) {
     if (!std::isfinite(v)) v = 0;
     char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    auto [ptr, ec] = floatToCharsFixed(buf, buf + sizeof buf, v);
     if (ec != std::errc()) return "0";
     return std::string(buf, ptr);
 }

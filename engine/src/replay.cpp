@@ -14,6 +14,7 @@
 
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/number_text.h"
 #include "engine/signal_safe_text.h"
 #include "engine/words.h"
 
@@ -88,7 +89,8 @@ template <typename T> bool parseNumber(const std::string& s, T& out) {
 }
 
 bool parseFloat(const std::string& s, float& out) {
-    return parseNumber(s, out) && std::isfinite(out);
+    auto [p, ec] = floatFromChars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out);
 }
 
 bool parseHash(const std::string& s, std::uint64_t& out) {

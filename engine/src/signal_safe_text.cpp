@@ -5,7 +5,9 @@
 namespace eng {
 
 SignalSafeText::SignalSafeText(std::size_t capacity)
-    : m_data(std::make_unique_for_overwrite<char[]>(capacity)), m_capacity(capacity) {}
+    // Left uninitialised on purpose (what make_unique_for_overwrite does; the page toolchain
+    // lacks it): the buffer is large and only its written part is read.
+    : m_data(new char[capacity]), m_capacity(capacity) {}
 
 bool SignalSafeText::append(std::string_view text) {
     if (m_cut.load(std::memory_order_relaxed)) return false;

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "engine/log.h"
+#include "engine/number_text.h"
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
@@ -54,7 +55,7 @@ bool parseFloat(std::string_view s, float& out) {
     if (s.empty()) return false;
     if (s.front() == '+') s.remove_prefix(1);
     const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
+    auto [p, ec] = floatFromChars(s.data(), end, out);
     return ec == std::errc() && p == end && std::isfinite(out);
 }
 

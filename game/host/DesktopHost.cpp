@@ -2,6 +2,10 @@
 
 #include "engine/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 DesktopHost::DesktopHost(std::chrono::milliseconds advertLength) : m_advertLength(advertLength) {}
 
 DesktopHost::~DesktopHost() {
@@ -15,10 +19,16 @@ bool DesktopHost::callStaticVoidMethod(const std::string& name, const std::strin
     }
     eng::logLine("host", "call %s%s", name.c_str(), signature.c_str());
     if (name == "showRewardAdsGameJni") {
+#ifdef __EMSCRIPTEN__
+        // A page has no threads: a browser timer ends the advert, between frames.
+        emscripten_async_call([](void*) { admobRewardFinish(); }, nullptr,
+                              static_cast<int>(m_advertLength.count()));
+#else
         m_adverts.emplace_back([length = m_advertLength] {
             std::this_thread::sleep_for(length);
             admobRewardFinish();
         });
+#endif
     }
     return true;
 }

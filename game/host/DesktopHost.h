@@ -1,6 +1,7 @@
 // The host of desktop runs: logs every call and pretends each rewarded advert is watched to
-// the end, crediting it from a thread of its own as a real host may. Destroy it before the
-// engine: the destructor waits for pending adverts, whose callbacks post to the engine.
+// the end, crediting it from a thread of its own as a real host may (in a page, from a
+// browser timer). Destroy it before the engine: the destructor waits for pending adverts,
+// whose callbacks post to the engine.
 #pragma once
 
 #include <chrono>

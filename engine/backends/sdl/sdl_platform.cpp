@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -85,43 +89,61 @@ public:
     }
 
     void run() {
-        SdlRenderer renderer(m_renderer);
+        m_drawer = std::make_unique<SdlRenderer>(m_renderer);
         syncFrameSize();
-        Director& director = m_engine.director();
-        const Uint64 frequency = SDL_GetPerformanceFrequency();
-        Uint64 last = SDL_GetPerformanceCounter();
-        double interval = m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
-        double pending = interval; // the first frame runs at once
-        while (m_running && !director.hasEnded()) {
-            const Uint64 now = SDL_GetPerformanceCounter();
-            pending += static_cast<double>(now - last) / static_cast<double>(frequency);
-            last = now;
-            interval = m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
-
-            int steps = 0;
-            while (pending >= interval && steps < kMaxStepsPerLoop && m_running && !director.hasEnded()) {
-                pollEvents();
-                if (!m_running) break;
-                m_engine.stepFrame();
-                pending -= interval;
-                ++steps;
-            }
-            // After a stall, drop the time that cannot be caught up rather than chase it.
-            if (steps == kMaxStepsPerLoop && pending >= interval) pending = 0;
-            if (steps == 0) pollEvents();
-            if (!m_running || director.hasEnded()) break;
-
-            const bool stepped = steps > 0 && director.isAnimating();
-            if (director.runningScene() && (stepped || m_needRedraw)) {
-                director.draw(renderer);
-                SDL_RenderPresent(m_renderer);
-                m_needRedraw = false;
-            }
-            if (pending < interval) SDL_Delay(1);
-        }
+        m_last = SDL_GetPerformanceCounter();
+        m_pending = frameInterval(); // the first frame runs at once
+#ifdef __EMSCRIPTEN__
+        // The browser owns the loop: one pass per animation frame. Nothing after this call
+        // runs, and the stack below it is given back: what the loop uses lives on the heap.
+        emscripten_set_main_loop_arg(
+            [](void* self) {
+                if (!static_cast<WindowRun*>(self)->pass()) emscripten_cancel_main_loop();
+            },
+            this, 0, 1);
+#else
+        while (pass())
+            if (m_pending < frameInterval()) SDL_Delay(1);
+#endif
+        m_drawer = nullptr;
     }
 
 private:
+    double frameInterval() const {
+        return m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
+    }
+
+    // Runs the frames that real time asks for and draws; false once the game is over.
+    bool pass() {
+        Director& director = m_engine.director();
+        if (!m_running || director.hasEnded()) return false;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        m_pending += static_cast<double>(now - m_last) / static_cast<double>(SDL_GetPerformanceFrequency());
+        m_last = now;
+        const double interval = frameInterval();
+
+        int steps = 0;
+        while (m_pending >= interval && steps < kMaxStepsPerLoop && m_running && !director.hasEnded()) {
+            pollEvents();
+            if (!m_running) break;
+            m_engine.stepFrame();
+            m_pending -= interval;
+            ++steps;
+        }
+        // After a stall, drop the time that cannot be caught up rather than chase it.
+        if (steps == kMaxStepsPerLoop && m_pending >= interval) m_pending = 0;
+        if (steps == 0) pollEvents();
+        if (!m_running || director.hasEnded()) return false;
+
+        const bool stepped = steps > 0 && director.isAnimating();
+        if (director.runningScene() && (stepped || m_needRedraw)) {
+            director.draw(*m_drawer);
+            SDL_RenderPresent(m_renderer);
+            m_needRedraw = false;
+        }
+        return true;
+    }
+
     void pollEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -363,13 +385,16 @@ private:
     }
 
     Engine& m_engine;
-    const SdlRunOptions& m_options;
-    const SdlCallbacks& m_callbacks;
+    const SdlRunOptions m_options;
+    const SdlCallbacks m_callbacks;
     VirtualControls m_controls;
     InputMap m_input;
     std::map<SDL_JoystickID, SDL_GameController*> m_pads;
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
+    std::unique_ptr<SdlRenderer> m_drawer; // while run() runs
+    Uint64 m_last = 0;                     // performance counter at the previous pass
+    double m_pending = 0;                  // real time not yet stepped, in seconds
     bool m_running = true;
     bool m_needRedraw = true;
     bool m_background = false;
@@ -466,10 +491,15 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         engine.setAudio(std::make_unique<RecordingAudio>());
     else
         engine.setAudio(std::make_unique<SdlAudio>());
+#ifdef __EMSCRIPTEN__
+    // Lives as long as the page: the browser calls into it until the page goes away.
+    (new WindowRun(engine, options, callbacks, window, renderer))->run();
+#else
     {
         WindowRun run(engine, options, callbacks, window, renderer);
         run.run();
     }
+#endif
     // The mixer closes with the SDL audio, before SDL goes; the game keeps a quiet stand-in.
     engine.setAudio(std::make_unique<RecordingAudio>());
     SDL_DestroyRenderer(renderer);
