@@ -19,14 +19,15 @@
 #include "app/SceneFlow.h"
 #include "autoplay_run.h"
 #include "battle/NewGamePage.h"
-#include "battle/input_bindings.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
 #include "host/DesktopHost.h"
 #include "host/RecordingHost.h"
 #include "meta/MissionChoosePage.h"
+#include "meta/OptionsPage.h"
 #include "meta/RoleChoosePage.h"
 #include "options.h"
+#include "profile/GameOptions.h"
 #include "replay_run.h"
 #include "tools/HeroViewerPage.h"
 #include <engine/kv_store.h>
@@ -132,6 +133,11 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
     driver.addDump("battle", [] { return battleDump(); });
     // The state of whichever menu page is running.
     driver.addDump("page", [] {
+        if (OptionsPage::current()) {
+            nlohmann::json j = optionsPageDump();
+            j["page"] = "OptionsPage";
+            return j;
+        }
         const std::string type = SceneFlow::runningPageType();
         nlohmann::json j = type == "MissionChoosePage" ? missionPageDump() : rosterPageDump();
         j["page"] = type;
@@ -212,7 +218,11 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
-    so.controls = battleControlBindings();
+    // The player's bindings, which the options page changes while the window runs.
+    so.controls = gameOptions::current().bindings;
+    so.fullscreen = opt.fullscreen || gameOptions::current().fullScreen;
+    gameOptions::setWindowHooks({[](bool on) { eng::setSdlFullscreen(on); },
+                                 [](const eng::ControlBindings& b) { eng::setSdlControls(b); }});
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&replay] { replay.enterBackground(); };
     callbacks.onForeground = [&replay] { replay.enterForeground(); };
@@ -220,6 +230,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
         std::fprintf(stderr, "brawler: %s; without a display, run with --headless\n", reason.c_str());
     };
     int rc = eng::runSdlWindow(engine, so, callbacks);
+    gameOptions::setWindowHooks({});
     host.waitForAdverts();
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
     return rc != 0 ? rc : replay.finish();

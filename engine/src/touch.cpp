@@ -59,6 +59,7 @@ void EventDispatcher::deliver(Node* scene, bool blocked) {
     for (const Queued& q : queue)
         dispatch(scene, q);
     for (const auto& [key, down] : keys) {
+        if (m_appKeys && m_appKeys(key, down)) continue;
         std::vector<Collected> all;
         collect(scene, all);
         for (const auto& c : all)

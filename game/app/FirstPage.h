@@ -1,4 +1,5 @@
-// The title page: background, start button (to the roster page) and exit button. When the
+// The title page: background, start button (to the roster page), exit button and the gear
+// that opens the options over it. When the
 // profile cannot be saved this run, a small line at the top left says so and why.
 #pragma once
 
@@ -20,6 +21,7 @@ public:
 
     void btnStartCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnExitCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnOptionsCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
 
     // Left of the exit button, whose left edge is rightLimit; the buttons stay where they are.
     void addSaveNotice(const std::string& problem, float rightLimit);

@@ -1,5 +1,38 @@
 #include "battle/input_bindings.h"
 
+#include <iterator>
+
+namespace {
+
+struct ControlWords {
+    const char* name;
+    const char* title;
+};
+
+constexpr ControlWords kControlWords[] = {
+    {"up", "Up"},          {"down", "Down"},      {"left", "Left"},      {"right", "Right"},
+    {"attack", "Attack"},  {"skill1", "Skill 1"}, {"skill2", "Skill 2"}, {"skill3", "Skill 3"},
+    {"skill4", "Skill 4"}, {"guard", "Guard"},    {"charge", "Charge"},  {"pause", "Pause"},
+};
+static_assert(std::size(kControlWords) == BattleControl::Count, "one row per control");
+
+const ControlWords* wordsOf(eng::ControlId control) {
+    if (control < 0 || control >= BattleControl::Count) return nullptr;
+    return &kControlWords[control];
+}
+
+} // namespace
+
+const char* battleControlName(eng::ControlId control) {
+    const ControlWords* w = wordsOf(control);
+    return w ? w->name : nullptr;
+}
+
+const char* battleControlTitle(eng::ControlId control) {
+    const ControlWords* w = wordsOf(control);
+    return w ? w->title : nullptr;
+}
+
 eng::ControlLayout battleControlLayout() {
     using C = BattleControl;
     namespace n = battle_names;

@@ -37,6 +37,11 @@ struct BattleControl {
     };
 };
 
+// The control's name in the options' store keys and dumps ("attack", "skill1"), and the
+// words the options page shows for it ("Attack", "Skill 1"); null for an id out of range.
+const char* battleControlName(eng::ControlId control);
+const char* battleControlTitle(eng::ControlId control);
+
 // Which node each control presses.
 eng::ControlLayout battleControlLayout();
 // The layout with the keys and controller inputs of the README's Controls table.

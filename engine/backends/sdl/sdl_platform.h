@@ -40,10 +40,18 @@ struct SdlCallbacks {
 // through VirtualControls, the same touch path as a finger; a controller's left stick
 // also steers the bound joystick directions. A binding to a name that no key or button
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
-// every key also reaches the engine as a key event under its SDL name.
+// every key also reaches the engine as a key event under its SDL name, and every controller
+// button and trigger press as one named "pad:" and its controller-map name ("pad:a",
+// "pad:righttrigger"), so pages can take them and recordings keep them.
 // Opens the window, attaches the SDL renderer and audio to the engine and runs frames
 // until the game ends or the window is closed. Returns the process exit code; 1 when SDL
 // cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
+
+// While a window runs (from the game thread; nothing otherwise): what the keys and
+// controller inputs press from now on (held controls are let go), and full screen.
+void setSdlControls(const ControlBindings& controls);
+void setSdlFullscreen(bool on);
+inline constexpr const char* kPadKeyPrefix = "pad:";
 
 } // namespace eng

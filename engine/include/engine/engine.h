@@ -94,7 +94,8 @@ public:
     ActionManager& actions() { return *m_actions; }
     EventDispatcher& events() { return *m_events; }
 
-    // Backends replace the defaults (recording audio, memory store, no renderer).
+    // Backends replace the defaults (recording audio, memory store, no renderer). A new
+    // audio takes over the old one's levels.
     void setAudio(std::unique_ptr<Audio> audio);
     void setStore(std::unique_ptr<KeyValueStore> store);
     void setRenderer(Renderer* renderer) { m_renderer = renderer; } // not owned
