@@ -371,6 +371,15 @@ int heroDamageAfterAssist(int damage) {
     return (damage + 1) / 2;
 }
 
+std::vector<std::string> storedKeys() {
+    std::vector<std::string> keys = {kMusicVolume, kEffectsVolume, kFullScreen, kScreenShake, kGentleEnemies};
+    for (eng::ControlId c = 0; c < BattleControl::Count; ++c) {
+        keys.push_back(std::string(kKeysPrefix) + battleControlName(c));
+        keys.push_back(std::string(kPadPrefix) + battleControlName(c));
+    }
+    return keys;
+}
+
 nlohmann::json dump() {
     const GameOptions& o = g_options;
     nlohmann::json keys = nlohmann::json::object();

@@ -73,6 +73,9 @@ bool isPadInput(const std::string& input);
 // Enemy damage to the hero after the assist: half, rounded up so a hit still hurts.
 int heroDamageAfterAssist(int damage);
 
+// Every key the options are stored under.
+std::vector<std::string> storedKeys();
+
 // Every option and binding, as `dump options` prints it.
 nlohmann::json dump();
 

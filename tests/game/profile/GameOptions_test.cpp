@@ -3,6 +3,7 @@
 // default with one log line, and a binding another control holds is refused.
 #include "game_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ TEST_F(GameOptionsTest, EachOptionComesBackFromTheStore) {
         EXPECT_TRUE(c.kept(j)) << j.dump();
         EXPECT_TRUE(c.kept(gameOptions::dump())) << "in force now";
     }
+    const std::vector<std::string> known = gameOptions::storedKeys();
+    for (const std::string& key : optionKeys())
+        EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << key << " is no stored key";
     EXPECT_FLOAT_EQ(engine.audio().levels().music, 0.3f);
     EXPECT_FLOAT_EQ(engine.audio().levels().effects, 0.0f);
     EXPECT_FALSE(screenShakeOn());
