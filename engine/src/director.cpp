@@ -122,6 +122,7 @@ void Director::draw(Renderer& renderer) {
     } else if (m_running) {
         m_running->visit(renderer, root, 1);
     }
+    if (m_overlay) m_overlay(renderer);
     renderer.endFrame();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/font.h"
 #include "engine/kv_store.h"
 #include "engine/log.h"
+#include "engine/menu_focus.h"
 #include "engine/node.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
@@ -42,6 +43,9 @@ Engine::Engine(EngineOptions options) : m_options(options) {
     m_scheduler = std::make_unique<Scheduler>();
     m_events = std::make_unique<EventDispatcher>();
     m_director = std::make_unique<Director>(options.frameSize, options.designSize);
+    m_menuFocus = std::make_unique<MenuFocus>();
+    m_events->setMenuFocus(m_menuFocus.get());
+    m_director->setOverlay([focus = m_menuFocus.get()](Renderer& r) { focus->draw(r); });
     ENG_CHECK(first, "only one engine may exist at a time; the new one never becomes current");
 }
 

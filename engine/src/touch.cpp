@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/menu_focus.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -56,15 +57,24 @@ void EventDispatcher::deliver(Node* scene, bool blocked) {
         for (const auto& [key, down] : keys)
             m_observer.key(key, down);
     if (blocked || !scene) return;
-    for (const Queued& q : queue)
+    // Read before the touches: a touch that opens a panel must not hand this frame's keys to it.
+    const bool scopeAtStart = m_focus && !keys.empty() && m_focus->activeScope();
+    for (const Queued& q : queue) {
+        if (m_focus && q.phase == TouchPhase::Began) m_focus->touchBegan(q.id);
         dispatch(scene, q);
+    }
     for (const auto& [key, down] : keys) {
         if (m_appKeys && m_appKeys(key, down)) continue;
+        if (m_focus && m_focus->handleKey(key, down, scopeAtStart)) continue;
         std::vector<Collected> all;
         collect(scene, all);
         for (const auto& c : all)
             if (c.listener->onKey && live(*c.listener)) c.listener->onKey(key, down);
     }
+}
+
+void EventDispatcher::dispatchNow(Node* scene, TouchPhase phase, int id, Vec2 location) {
+    if (scene) dispatch(scene, {phase, id, location});
 }
 
 void EventDispatcher::dispatch(Node* scene, const Queued& q) {

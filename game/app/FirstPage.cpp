@@ -6,6 +6,7 @@
 #include <engine/engine.h>
 #include <engine/kv_store.h>
 #include <engine/label.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 
 #include "app/SceneFlow.h"
@@ -49,6 +50,7 @@ void FirstPage::initFirstPage() {
         [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
         exitButton.get());
     addChild(exitButton, 0);
+    eng::menuFocus().addScope(*this, {.first = start, .onBack = [this] { askToQuit(); }});
 
     // Bottom right, clear of START below the middle and of the exit button above.
     auto options = eng::Button::create("options/btn_options.png");
@@ -90,6 +92,44 @@ void FirstPage::btnStartCallback(eng::Node*, eng::TouchPhase touchPhase, eng::No
 void FirstPage::btnOptionsCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
     if (touchPhase != eng::TouchPhase::Ended) return;
     OptionsPage::open();
+}
+
+void FirstPage::askToQuit() {
+    if (childByName("quitConfirm")) return;
+    const float W = firstUiVisibleSize.width;
+    const float H = firstUiVisibleSize.height;
+    auto panel = eng::Sprite::create("quit_confirm_bg.png");
+    panel->setName("quitConfirm");
+    panel->setPosition(0.5f * W, 0.5f * H);
+    // Takes every touch, so the page below cannot be played around the question.
+    auto blocker = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::OneByOne);
+    blocker->swallow = true;
+    blocker->onBegan = [](const eng::Touch&) { return true; };
+    panel->addTouchListener(blocker);
+    addChild(panel, 10);
+
+    const eng::Size ps = panel->contentSize();
+    auto choice = [&panel, ps](const char* title, float x) {
+        auto b = eng::Button::create("btn_mission_bg.png");
+        b->setTitleFontName("font/Impact.ttf");
+        b->setTitleFontSize(32);
+        b->setTitleText(title);
+        b->setPosition(x * ps.width, 0.25f * ps.height);
+        panel->addChild(b);
+        return b;
+    };
+    auto quit = choice("QUIT", 0.27f);
+    quit->setTouchHandler([this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnExitCallback(s, p, b); },
+                          quit.get());
+    auto stay = choice("STAY", 0.73f);
+    eng::Sprite* raw = panel.get();
+    stay->setTouchHandler(
+        [raw](eng::Node*, eng::TouchPhase p, eng::Node*) {
+            if (p == eng::TouchPhase::Ended) raw->removeFromParent();
+        },
+        stay.get());
+    // Staying is the safe answer: a second Escape, or Return at once, keeps the game.
+    eng::menuFocus().addScope(*panel, {.first = stay, .back = stay});
 }
 
 void FirstPage::btnExitCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {

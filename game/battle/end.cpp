@@ -5,6 +5,7 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 
 #include "app/SceneFlow.h"
@@ -85,10 +86,13 @@ void NewGamePage::runDefeatSequence() {
     auto panel = makePanel(*this, "result_loose.png");
     const eng::Size ps = panel->contentSize();
     const float bw = eng::textures().get("btn_mission_bg.png")->size().width;
-    addPanelButton(*this, *panel, "UPGRADE", {0.5f * ps.width - 0.8f * bw, 0.2f * ps.height},
-                   &NewGamePage::btnNewGameUpgradeCallback);
-    addPanelButton(*this, *panel, "RETRY", {0.5f * ps.width + 0.8f * bw, 0.2f * ps.height},
-                   &NewGamePage::btnNewGameRetryCallback);
+    eng::Button* upgrade =
+        addPanelButton(*this, *panel, "UPGRADE", {0.5f * ps.width - 0.8f * bw, 0.2f * ps.height},
+                       &NewGamePage::btnNewGameUpgradeCallback);
+    eng::Button* again =
+        addPanelButton(*this, *panel, "RETRY", {0.5f * ps.width + 0.8f * bw, 0.2f * ps.height},
+                       &NewGamePage::btnNewGameRetryCallback);
+    eng::menuFocus().addScope(*panel, {.first = again->weak_from_this(), .back = upgrade->weak_from_this()});
     // The buttons sit where the first picture put them; only the picture changes.
     if (DataRole::role_choose_index == 2) panel->setTexture("result_loose_role_2.png");
     if (DataRole::role_choose_index == 3) panel->setTexture("result_loose_role_3.png");
@@ -123,8 +127,9 @@ void NewGamePage::runVictorySequence() {
     const eng::Size ps = panel->contentSize();
     addPanelButton(*this, *panel, "UPGRADE", {0.2f * ps.width, 0.2f * ps.height},
                    &NewGamePage::btnGameUpgradeCallback);
-    addPanelButton(*this, *panel, "CONTINUE", {0.8f * ps.width, 0.2f * ps.height},
-                   &NewGamePage::btnGameUpgradeCallback);
+    eng::Button* next = addPanelButton(*this, *panel, "CONTINUE", {0.8f * ps.width, 0.2f * ps.height},
+                                       &NewGamePage::btnGameUpgradeCallback);
+    eng::menuFocus().addScope(*panel, {.first = next->weak_from_this(), .back = next->weak_from_this()});
     DateSave::saveData();
     DateSave::unlockNextMissionAfterWin();
 }
@@ -142,8 +147,9 @@ void NewGamePage::btnGameNewPasueCallback(eng::Node*, eng::TouchPhase touchPhase
     bs.btn_new_sound = eng::NodeRef<eng::Button>(addPanelButton(
         *this, *panel, "SOUND", {0.5f * ps.width, 0.2f * ps.height}, &NewGamePage::btnNewSoundCallback));
     titleSoundSwitch();
-    addPanelButton(*this, *panel, "RESUME", {0.5f * ps.width, 0.5f * ps.height},
-                   &NewGamePage::btnNewRemuseCallback);
+    eng::Button* resume = addPanelButton(*this, *panel, "RESUME", {0.5f * ps.width, 0.5f * ps.height},
+                                         &NewGamePage::btnNewRemuseCallback);
+    eng::menuFocus().addScope(*panel, {.first = resume->weak_from_this(), .back = resume->weak_from_this()});
     unscheduleUpdate();
     bs.isGameNewPasue = true;
 }

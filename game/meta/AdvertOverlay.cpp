@@ -5,6 +5,7 @@
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/label.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 #include <engine/touch.h>
 
@@ -40,6 +41,8 @@ bool AdvertOverlay::init() {
     blocker->swallow = true;
     blocker->onBegan = [](const eng::Touch&) { return true; };
     addTouchListener(blocker);
+    // And every menu key: a scope with nothing to focus.
+    eng::menuFocus().addScope(*this, {});
 
     m_moneyAtStart = DateSave::money;
     update(0);

@@ -4,6 +4,7 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 
 #include "host/AdmobHelper.h"
@@ -68,6 +69,7 @@ void CareUserPage::initCareUserPage() {
     btn_no = addButton(suggestBg, "user_ui/btn_no.png");
     btn_no->setPosition(0.5f * S.width - 0.6f * btn_no->contentSize().width, btn_no->contentSize().height);
     bind(this, btn_no, &CareUserPage::btnRateNoCallback);
+    eng::menuFocus().addScope(*bg, {.first = btn_ok->weak_from_this(), .back = btn_no->weak_from_this()});
 }
 
 void CareUserPage::Add_Watch_Tips() {
@@ -84,6 +86,8 @@ void CareUserPage::Add_Watch_Tips() {
     btn_ok = addButton(watchTipBg, "user_ui/btn_ok.png");
     btn_ok->setPosition(0.5f * S.width, btn_ok->contentSize().height);
     bind(this, btn_ok, &CareUserPage::btnWatchRewardAdsCallback);
+    eng::menuFocus().addScope(*bg,
+                              {.first = btn_ok->weak_from_this(), .back = btn_close_tip->weak_from_this()});
 }
 
 void CareUserPage::btnWatchRewardAdsCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {

@@ -13,6 +13,7 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 #include <engine/texture.h>
 
@@ -171,6 +172,15 @@ void MissionChoosePage::initMissionChoosePage() {
     addChild(back);
     btn_map_back = back;
 
+    // The keys pick among the open stages, starting on the furthest one.
+    std::weak_ptr<eng::Node> furthest;
+    for (int k = 1; k <= kStages; ++k)
+        if (eng::Sprite* stage = bigStageSprite(k); stage && !isBigStageLocked(k)) {
+            eng::menuFocus().addTarget(*stage);
+            furthest = stage->weak_from_this();
+        }
+    eng::menuFocus().addScope(*this, {.first = furthest, .back = back});
+
     addMissionChooseTouchListener();
 }
 
@@ -235,6 +245,11 @@ void MissionChoosePage::addLittleMissionUi() {
     play->setPosition(inPanel({0.86f, 0.1f}));
     play->setTouchHandler(bind(this, &MissionChoosePage::btnPlaySmallMissionCallback), play.get());
     panel->addChild(play);
+    for (int j = 1; j <= kMissions; ++j)
+        if (eng::Sprite* mission = littleMissionSprite(j);
+            mission && !isLittleMissionLocked(bigStageNumber, j))
+            eng::menuFocus().addTarget(*mission);
+    eng::menuFocus().addScope(*panel, {.first = play, .back = close});
 }
 
 void MissionChoosePage::initSmallMission() {

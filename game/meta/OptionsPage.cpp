@@ -9,6 +9,7 @@
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/label.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 #include <engine/touch.h>
 
@@ -21,8 +22,8 @@ namespace {
 
 constexpr const char* kFont = "font/Impact.ttf";
 constexpr int kVolumeStep = 10;
-// How the window names a controller's inputs among the keys ("pad:a").
-constexpr std::string_view kPadKey = "pad:";
+// How the window names a controller's inputs among the keys ("Pad a", "Pad lefttrigger").
+constexpr std::string_view kPadKey = "Pad ";
 
 eng::NodeRef<OptionsPage> g_page;
 
@@ -105,9 +106,19 @@ OptionsPage* OptionsPage::current() {
 }
 
 bool OptionsPage::appKey(const std::string& key, bool down) {
+    OptionsPage* page = current();
+    // A waiting binding takes the next input before the menu focus can move on it.
+    if (page && (page->m_waitingKey >= 0 || page->m_waitingPad >= 0)) {
+        if (!down) return true;
+        if (key.starts_with(kPadKey))
+            page->padPressed(key.substr(kPadKey.size()));
+        else
+            page->keyPressed(key);
+        return true;
+    }
     if (key != "F1") return false;
     if (!down) return true;
-    if (OptionsPage* page = current())
+    if (page)
         page->close();
     else
         open();
@@ -140,16 +151,6 @@ bool OptionsPage::init() {
         return true;
     };
     addTouchListener(blocker);
-
-    auto keys = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
-    keys->onKey = [this](const std::string& key, bool down) {
-        if (!down) return;
-        if (key.starts_with(kPadKey))
-            padPressed(key.substr(kPadKey.size()));
-        else
-            keyPressed(key);
-    };
-    addTouchListener(keys);
 
     auto title = label("OPTIONS", 44);
     title->setPosition(0.22f * W, H - 48);
@@ -232,7 +233,10 @@ void OptionsPage::buildSettings(float x, float H) {
         gameOptions::resetPadInputs();
         say("Controller reset to the defaults");
     });
-    addButton(kWide, "BACK", {x, H - 555}, 26, [this] { close(); });
+    eng::Button* back = addButton(kWide, "BACK", {x, H - 555}, 26, [this] { close(); });
+    // Escape or B presses BACK; the focus starts there, where a stray press changes nothing.
+    const std::shared_ptr<eng::Node> backRef = back->self();
+    eng::menuFocus().addScope(*this, {.first = backRef, .back = backRef});
 }
 
 void OptionsPage::buildBindings(float W, float H) {
@@ -272,7 +276,12 @@ void OptionsPage::waitForPad(eng::ControlId control) {
 
 void OptionsPage::keyPressed(const std::string& key) {
     if (m_waitingKey < 0) {
-        if (key == "Escape" && m_waitingPad < 0) close();
+        // A key while a controller input is awaited gives up waiting.
+        if (m_waitingPad >= 0) {
+            m_waitingPad = -1;
+            say("");
+            refresh();
+        }
         return;
     }
     std::string refusal;
@@ -286,7 +295,15 @@ void OptionsPage::keyPressed(const std::string& key) {
 }
 
 void OptionsPage::padPressed(const std::string& input) {
-    if (m_waitingPad < 0) return;
+    if (m_waitingPad < 0) {
+        // A controller input while a key is awaited gives up waiting.
+        if (m_waitingKey >= 0) {
+            m_waitingKey = -1;
+            say("");
+            refresh();
+        }
+        return;
+    }
     std::string refusal;
     const eng::ControlId control = m_waitingPad;
     m_waitingPad = -1;

@@ -1,12 +1,15 @@
 // The options page: music and effects volumes, full screen, screen shake, the "Gentle
 // enemies" assist, and the key and the controller input of every battle control, with a
 // reset for each kind. It opens as an overlay over whatever page runs (the title's gear
-// button, or F1 on any page) and BACK, Escape or F1 close it. While it is up the page below
-// is hidden, so neither taps nor the keys' virtual fingers reach that page, and it comes
-// back as it was; over a running battle it pauses the battle first, so the pause panel is
-// there on return. A binding button waits for the next key (or controller input) and binds
-// it; one another control holds, or one the game keeps, is refused with a message. Every
-// change is saved at once (profile/GameOptions.h).
+// button, or F1 on any page) and BACK, F1, or Escape or B through the menu focus close it; it
+// is a focus scope of its own, starting on BACK. While it is up the page below is hidden, so
+// neither taps, the keys' virtual fingers nor the focus reach that page, and it comes back as
+// it was; over a running battle it pauses the battle first, so the pause panel is there on
+// return. A binding button waits for the next key (or controller input), which it takes
+// before the menu focus does, and binds it; one another control holds, or one the game keeps,
+// is refused with a message. A controller input while a key is awaited, a key while a
+// controller input is, or a tap beside it gives up waiting. Every change is saved at once
+// (profile/GameOptions.h).
 #pragma once
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/label.h>
+#include <engine/menu_focus.h>
 #include <engine/skeleton_node.h>
 #include <engine/sprite.h>
 #include <engine/texture.h>
@@ -311,6 +312,12 @@ void RoleChoosePage::initRoleChoosePage() {
 
     enableArrows();
     scheduleUpdate();
+
+    // A locked hero hides the play button; the focus then stands on UNLOCK, the first target.
+    eng::menuFocus().addScope(*this, {.first = roleChoosePlayBtn.lock()});
+    // The upgrade panel waits below the screen between openings: a scope only while open.
+    eng::menuFocus().addScope(*upgrade_banner_bg,
+                              {.back = btn_upgrade_close.lock(), .open = [] { return isNowUpgradePage; }});
 }
 
 void RoleChoosePage::updateTheLeftBg() {

@@ -9,6 +9,7 @@
 #include <engine/button.h>
 #include <engine/engine.h>
 #include <engine/label.h>
+#include <engine/menu_focus.h>
 #include <engine/skeleton_node.h>
 #include <engine/sprite.h>
 #include <engine/touch.h>
@@ -229,6 +230,12 @@ void RoleChoosePage::btnUpgradeCallback(eng::Node*, eng::TouchPhase touchPhase, 
     label_detailName = add(bottomBannerBg, name);
 
     changeDetailRelationPart();
+
+    for (int k = 0; k < roster::upgradeItemCount; ++k)
+        eng::menuFocus().addTarget(*smallIcon[k]);
+    eng::menuFocus().addScope(*upgrade_banner_bg, {.first = btn_confirmUpgrade.lock(),
+                                                   .back = btn_upgrade_close.lock(),
+                                                   .open = [] { return isNowUpgradePage; }});
 }
 
 void RoleChoosePage::UpgradeShowStep2(eng::Node*) {

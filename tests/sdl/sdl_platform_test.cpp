@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/menu_focus.h"
 #include "engine/touch.h"
 #include "sdl_platform.h"
 
@@ -30,7 +32,7 @@ protected:
     struct Run {
         std::vector<int> fire, menu; // the buttons' phases
         std::vector<std::string> stick;
-        std::vector<std::string> keys; // key events as the scene hears them: "J+", "pad:a-"
+        std::vector<std::string> keys; // key events as the scene hears them: "J+", "Pad a-"
         std::vector<std::string> log;
         int rc = -1;
     };
@@ -270,7 +272,7 @@ TEST_F(SdlPlatformTest, BindingsChangeWhileTheWindowRunsAndPadInputsReachTheEngi
          padButton(SDL_CONTROLLER_BUTTON_BACK, true),
          padButton(SDL_CONTROLLER_BUTTON_BACK, false),
          {},
-         {"pad:back+", "pad:back-"}},
+         {"Pad back+", "Pad back-"}},
         {"a trigger, once past its dead zone",
          padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 30000),
          [] {
@@ -278,7 +280,7 @@ TEST_F(SdlPlatformTest, BindingsChangeWhileTheWindowRunsAndPadInputsReachTheEngi
              padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0)();
          },
          {},
-         {"pad:lefttrigger+", "pad:lefttrigger-"}},
+         {"Pad lefttrigger+", "Pad lefttrigger-"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,6 +290,139 @@ TEST_F(SdlPlatformTest, BindingsChangeWhileTheWindowRunsAndPadInputsReachTheEngi
         if (r.rc != 0) GTEST_SKIP() << "no window here";
         EXPECT_EQ(r.fire, c.fire);
         EXPECT_EQ(r.keys, c.keys);
+    }
+}
+
+// The menus by controller, through a virtual pad SDL attaches as a real one would appear: the
+// window opens it, its d-pad and stick move the focus and A presses the focused button, and
+// while the menu has the focus the pad's inputs press none of the bound controls.
+TEST_F(SdlPlatformTest, AControllerMovesTheMenuFocusAndPressesWithA) {
+    struct Step {
+        int frame;
+        std::function<void(SDL_Joystick*)> act;
+    };
+    auto button = [](SDL_GameControllerButton b, bool down) {
+        return [b, down](SDL_Joystick* j) {
+            if (j) SDL_JoystickSetVirtualButton(j, b, down ? 1 : 0);
+        };
+    };
+    auto axis = [](SDL_GameControllerAxis a, Sint16 v) {
+        return [a, v](SDL_Joystick* j) {
+            if (j) SDL_JoystickSetVirtualAxis(j, a, v);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> pressed;
+    };
+    const Case cases[] = {
+        // The first move only shows the focus.
+        {"d-pad right twice, then A",
+         {{4, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true)},
+          {5, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false)},
+          {6, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true)},
+          {7, button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false)},
+          {8, button(SDL_CONTROLLER_BUTTON_A, true)},
+          {10, button(SDL_CONTROLLER_BUTTON_A, false)}},
+         {"right"}},
+        {"the left stick pushed right and back twice, then A",
+         {{4, axis(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
+          {5, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+          {6, axis(SDL_CONTROLLER_AXIS_LEFTX, 30000)},
+          {7, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+          {8, button(SDL_CONTROLLER_BUTTON_A, true)},
+          {10, button(SDL_CONTROLLER_BUTTON_A, false)}},
+         {"right"}},
+        {"the arrow and Return keys, the arrow also bound to the joystick",
+         {{4, [](SDL_Joystick*) { key(SDLK_RIGHT, true)(); }},
+          {5, [](SDL_Joystick*) { key(SDLK_RIGHT, false)(); }},
+          {6, [](SDL_Joystick*) { key(SDLK_RIGHT, true)(); }},
+          {7, [](SDL_Joystick*) { key(SDLK_RIGHT, false)(); }},
+          {8, [](SDL_Joystick*) { key(SDLK_RETURN, true)(); }},
+          {9, [](SDL_Joystick*) { key(SDLK_RETURN, false)(); }}},
+         {"right"}},
+        {"a push within the dead zone moves nothing",
+         {{4, axis(SDL_CONTROLLER_AXIS_LEFTX, 8000)},
+          {5, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+          {6, axis(SDL_CONTROLLER_AXIS_LEFTX, 8000)},
+          {7, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
+          {8, button(SDL_CONTROLLER_BUTTON_A, true)},
+          {10, button(SDL_CONTROLLER_BUTTON_A, false)}},
+         {"left"}},
+        {"A at once: the first target",
+         {{4, button(SDL_CONTROLLER_BUTTON_A, true)}, {6, button(SDL_CONTROLLER_BUTTON_A, false)}},
+         {"left"}},
+    };
+    // SDL drops controller events while none of its windows has the keyboard focus, and a
+    // window here never gets it.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Engine engine;
+        auto scene = std::make_shared<eng::Scene>();
+        engine.director().runWithScene(scene);
+        std::vector<std::string> pressed;
+        std::vector<std::string> stick;
+        std::map<std::string, std::shared_ptr<eng::Button>> buttons;
+        for (auto [name, x] : {std::pair{"left", 300.0f}, std::pair{"right", 600.0f}}) {
+            auto b = eng::Button::create("none.png");
+            b->setName(name);
+            b->setPosition(x, 300);
+            b->setTouchHandler([&pressed, n = std::string(name)](eng::Node*, eng::TouchPhase p, eng::Node*) {
+                if (p == eng::TouchPhase::Ended) pressed.push_back(n);
+            });
+            scene->addChild(b);
+            buttons[name] = b;
+        }
+        // "fire" would be what A presses in a battle, and the stick would drag the knob.
+        auto fire = eng::Button::create("none.png");
+        fire->setName("fire");
+        fire->setPosition(800, 100);
+        fire->setTouchHandler([&pressed](eng::Node*, eng::TouchPhase p, eng::Node*) {
+            if (p == eng::TouchPhase::Ended) pressed.push_back("fire");
+        });
+        scene->addChild(fire);
+        auto knob = std::make_shared<eng::Node>();
+        knob->setName("knob");
+        knob->setPosition(150, 160);
+        scene->addChild(knob);
+        auto listener = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
+        listener->onTouchesBegan = [&stick](const std::vector<eng::Touch>&) { stick.push_back("began"); };
+        scene->addTouchListener(listener);
+        eng::menuFocus().addScope(*scene, {.first = buttons["left"]});
+
+        SDL_Joystick* pad = nullptr;
+        bool attached = false;
+        int frame = 0;
+        engine.addFrameStartHook([&] {
+            ++frame;
+            if (frame == 1) {
+                const int index = SDL_JoystickAttachVirtual(
+                    SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+                attached = index >= 0;
+                if (attached) pad = SDL_JoystickOpen(index);
+            }
+            for (const Step& s : c.steps)
+                if (s.frame == frame) s.act(pad);
+            if (frame == 14) engine.director().end();
+        });
+        eng::ControlBindings bindings;
+        bindings.layout.joystick = "knob";
+        bindings.layout.left = 0;
+        bindings.layout.right = 1;
+        bindings.layout.buttons = {{2, "fire"}};
+        bindings.padButtons = {{"a", 2}};
+        bindings.keys = {{"Right", 1}};
+        eng::SdlRunOptions options;
+        options.mute = true;
+        options.controls = bindings;
+        const int rc = eng::runSdlWindow(engine, options, {});
+        if (pad) SDL_JoystickClose(pad);
+        if (rc != 0) GTEST_SKIP() << "no window here";
+        if (!attached) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_TRUE(stick.empty()) << "the stick dragged the knob while the menu had the focus";
     }
 }
 

@@ -7,6 +7,7 @@ const std::vector<PictureSpec>& pictures() {
         {"firstbg.jpg", 1136, 640, {12, 16, 44}, Look::Background, "BRAWLER"},
         {"btn_first.png", 260, 90, {230, 150, 30}, Look::Button, "START"},
         {"close.png", 64, 64, {200, 50, 50}, Look::RoundButton, "X"},
+        {"quit_confirm_bg.png", 480, 260, {50, 60, 90}, Look::Panel, "QUIT THE GAME?", {.backing = 16}},
         // battle joystick: a light knob that reads against the faint ring it travels over; both
         // mostly clear, as the left end of a stage (where bosses are fought) lies under them
         {"Direction_bt.png", 90, 90, {220, 225, 235, 100}, Look::Control},

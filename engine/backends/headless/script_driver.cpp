@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio.h"
+#include "engine/button.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/file_system.h"
 #include "engine/log.h"
+#include "engine/menu_focus.h"
 #include "engine/node.h"
 #include "engine/node_finder.h"
 #include "engine/touch.h"
@@ -81,6 +83,24 @@ ScriptDriver::ScriptDriver() {
     addDump("audio", [] { return audioDump(); });
     addDump("log", [] { return nlohmann::json(Engine::current().log().lines()); });
     addDump("missing", [] { return nlohmann::json(Engine::current().files().missing()); });
+    // Where the menu focus is: on which target (its title, else as `tap` names it), its
+    // centre, whether it shows, and its scope (the root's picture, else its type); nulls
+    // without an active scope.
+    addDump("focus", [] {
+        MenuFocus& f = Engine::current().menuFocus();
+        Node* on = f.focused();
+        nlohmann::json j{{"shown", f.shown()}, {"on", nullptr}, {"at", nullptr}, {"scope", nullptr}};
+        if (Node* scope = f.activeScope())
+            j["scope"] = scope->lookName().empty() ? std::string(scope->typeName()) : scope->lookName();
+        if (on) {
+            const auto* b = dynamic_cast<const Button*>(on);
+            j["on"] = b && !b->titleText().empty() ? b->titleText() : on->lookName();
+            const Size s = on->contentSize();
+            const Vec2 at = on->convertToWorldSpace({s.width / 2, s.height / 2});
+            j["at"] = {at.x, at.y};
+        }
+        return j;
+    });
     // Every node alive against those in the running scene's tree: the rest are held elsewhere
     // (a scene being left, a running action's target, a page's cache, or a leak).
     addDump("nodes", [] {
@@ -157,6 +177,15 @@ std::string ScriptDriver::execute(const std::vector<std::string>& w, std::ostrea
         if (w.size() != 2) return "usage: key NAME";
         e.events().queueKey(w[1], true);
         e.events().queueKey(w[1], false);
+        e.stepFrame();
+        return {};
+    }
+    if (cmd == "pad") {
+        // A controller button as the window sends it to the game: a key event of its own name.
+        const std::string key = w.size() == 2 ? padKeyName(w[1]) : std::string();
+        if (key.empty()) return "usage: pad BUTTON (a controller-map name: a, b, dpup, dpdown, ...)";
+        e.events().queueKey(key, true);
+        e.events().queueKey(key, false);
         e.stepFrame();
         return {};
     }

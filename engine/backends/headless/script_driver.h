@@ -6,10 +6,13 @@
 //   touch down|move|up|cancel ID X Y   one touch change in design points (y up)
 //   tap NAME                      touch down on the node named NAME, one frame, up, one frame
 //   hold NAME / release NAME      the down and the up of a tap, separately
-//   key NAME                      a key pressed and released (tools such as the viewer), one frame
+//   key NAME                      a key pressed and released (the menus, tools such as the viewer),
+//                                 one frame
+//   pad BUTTON                    a controller button pressed and released, as the window sends
+//                                 it (key event "Pad BUTTON", menu_focus.h), one frame
 //   background / foreground       the app leaves / returns to the foreground
 //   dump WHAT                     one line of JSON on standard output (scene, audio,
-//                                 log, missing, nodes, and what the game adds)
+//                                 log, missing, nodes, focus, and what the game adds)
 //
 // NAME is what a visible node shows: its picture file, frame name, label text or button
 // title, found by eng::findVisibleByLook (node_finder.h).

@@ -13,6 +13,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/menu_focus.h"
 #include "engine/touch.h"
 #include "engine/virtual_controls.h"
 #include "sdl_audio.h"
@@ -190,7 +191,11 @@ private:
             if (!m_options.deviceInput) break;
             const std::string name = SDL_GetKeyName(key);
             ControlId c = -1;
-            if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c)) m_controls.press(c);
+            // A menu key goes to the menu focus while a page or panel has one, not to the
+            // game's controls (an arrow would also walk the hero under the pause panel).
+            if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c) &&
+                !m_engine.menuFocus().takesKey(name))
+                m_controls.press(c);
             if (!e.key.repeat) m_engine.events().queueKey(name, true);
             break;
         }
@@ -212,21 +217,25 @@ private:
                 SDL_GameControllerClose(it->second);
                 m_pads.erase(it);
                 m_controls.releaseAll();
+                for (bool& held : m_stickHeld)
+                    held = false;
+                m_triggerHeld[0] = m_triggerHeld[1] = false;
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            if (const char* name = SDL_GameControllerGetStringForButton(
-                    static_cast<SDL_GameControllerButton>(e.cbutton.button)))
-                m_engine.events().queueKey(std::string(kPadKeyPrefix) + name,
-                                           e.type == SDL_CONTROLLERBUTTONDOWN);
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const char* button =
+                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+            const std::string key = button ? padKeyName(button) : std::string();
             ControlId c = -1;
             if (InputMap::find(m_input.padButtons, e.cbutton.button, c)) {
-                if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                if (!down)
+                    m_controls.release(c); // always: it may have been pressed before a panel opened
+                else if (key.empty() || !m_engine.menuFocus().takesKey(key))
                     m_controls.press(c);
-                else
-                    m_controls.release(c);
             }
+            if (!key.empty()) m_engine.events().queueKey(key, down);
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -244,16 +253,24 @@ private:
             else
                 m_controls.release(c);
         };
+        // The left stick past its dead zone is the d-pad to the menus: one key event each way.
+        auto stick = [this, &hold](ControlId c, int side, bool on) {
+            static constexpr const char* kSides[] = {"Pad dpleft", "Pad dpright", "Pad dpup", "Pad dpdown"};
+            if (on && !m_stickHeld[side] && !m_engine.menuFocus().takesKey(kSides[side])) hold(c, true);
+            if (!on) hold(c, false);
+            if (on != m_stickHeld[side]) m_engine.events().queueKey(kSides[side], on);
+            m_stickHeld[side] = on;
+        };
         const ControlLayout& layout = m_controls.layout();
         ControlId trigger = -1;
         switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            hold(layout.left, value < -kStickDeadZone);
-            hold(layout.right, value > kStickDeadZone);
+            stick(layout.left, 0, value < -kStickDeadZone);
+            stick(layout.right, 1, value > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_LEFTY: // down is positive
-            hold(layout.up, value < -kStickDeadZone);
-            hold(layout.down, value > kStickDeadZone);
+            stick(layout.up, 2, value < -kStickDeadZone);
+            stick(layout.down, 3, value > kStickDeadZone);
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
@@ -261,9 +278,10 @@ private:
             const std::size_t side = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : 1;
             if (pressed != m_triggerHeld[side]) {
                 m_triggerHeld[side] = pressed;
+                // Named as the buttons are (padKeyName), so a page can bind a trigger too.
                 if (const char* name =
                         SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis)))
-                    m_engine.events().queueKey(std::string(kPadKeyPrefix) + name, pressed);
+                    m_engine.events().queueKey(std::string("Pad ") + name, pressed);
             }
             if (InputMap::find(m_input.padTriggers, axis, trigger)) hold(trigger, pressed);
             break;
@@ -385,6 +403,7 @@ private:
     bool m_mouseDown = false;
     bool m_triggerHeld[2] = {false, false};
     Vec2 m_lastMouse;
+    bool m_stickHeld[4] = {}; // left, right, up, down past the dead zone
 };
 
 bool initSdl() {

@@ -41,17 +41,17 @@ struct SdlCallbacks {
 // also steers the bound joystick directions. A binding to a name that no key or button
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
 // every key also reaches the engine as a key event under its SDL name, and every controller
-// button and trigger press as one named "pad:" and its controller-map name ("pad:a",
-// "pad:righttrigger"), so pages can take them and recordings keep them.
-// Opens the window, attaches the SDL renderer and audio to the engine and runs frames
-// until the game ends or the window is closed. Returns the process exit code; 1 when SDL
-// cannot start, after onCannotStart.
+// button as the key event padKeyName(name) ("Pad a"), a trigger pressed past its dead zone as
+// "Pad lefttrigger" or "Pad righttrigger", the left stick past its dead zone as the d-pad's. While the
+// running scene has an active menu focus scope, a menu key, button or stick push goes to the focus
+// (menu_focus.h) and presses none of the bound controls; a release always lets go of the control. Opens the
+// window, attaches the SDL renderer and audio to the engine and runs frames until the game ends or the window
+// is closed. Returns the process exit code; 1 when SDL cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
 
 // While a window runs (from the game thread; nothing otherwise): what the keys and
 // controller inputs press from now on (held controls are let go), and full screen.
 void setSdlControls(const ControlBindings& controls);
 void setSdlFullscreen(bool on);
-inline constexpr const char* kPadKeyPrefix = "pad:";
 
 } // namespace eng

@@ -10,6 +10,7 @@
 // No touch is delivered while a transition runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/geometry.h"
@@ -69,6 +70,9 @@ public:
     // Engine side: advance a running transition by one frame.
     void stepTransition(double dt);
     void draw(Renderer& renderer);
+    // Drawn over the scene at the end of every draw, outside any transition's effect (the
+    // engine's menu focus highlight).
+    void setOverlay(std::function<void(Renderer&)> overlay) { m_overlay = std::move(overlay); }
     // Removes the scenes (engine shutdown).
     void shutdown();
 
@@ -81,6 +85,7 @@ private:
     Size m_visibleSize;
     float m_scale = 1;
     std::shared_ptr<Scene> m_running;
+    std::function<void(Renderer&)> m_overlay;
     std::shared_ptr<Scene> m_outgoing;
     Transition m_transition;
     double m_transitionElapsed = 0;

@@ -6,7 +6,7 @@
 // One frame (stepFrame), in this order:
 //   0. run the frame-start hooks (input sources that are not devices: a bot, a replay)
 //   1. run tasks posted from other threads (post)
-//   2. deliver queued input events (touches)
+//   2. deliver queued input events (touches, then keys; the menu focus takes its keys)
 //   3. step every running action by one frame interval
 //   4. run scheduled per-node updates with dt = the frame interval
 //   5. advance a running scene transition
@@ -35,6 +35,7 @@ class FileSystem;
 class FontLibrary;
 class KeyValueStore;
 class Log;
+class MenuFocus;
 class Node;
 class Random;
 class Renderer;
@@ -93,6 +94,7 @@ public:
     Scheduler& scheduler() { return *m_scheduler; }
     ActionManager& actions() { return *m_actions; }
     EventDispatcher& events() { return *m_events; }
+    MenuFocus& menuFocus() { return *m_menuFocus; }
 
     // Backends replace the defaults (recording audio, memory store, no renderer). A new
     // audio takes over the old one's levels.
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<ActionManager> m_actions;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<EventDispatcher> m_events;
+    std::unique_ptr<MenuFocus> m_menuFocus;
     std::unique_ptr<Director> m_director;
     Renderer* m_renderer = nullptr;
 

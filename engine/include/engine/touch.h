@@ -19,6 +19,7 @@
 
 namespace eng {
 
+class MenuFocus;
 class Node;
 
 enum class TouchPhase { Began = 0, Moved = 1, Ended = 2, Cancelled = 3 };
@@ -85,10 +86,16 @@ public:
     };
     void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
     // The app's own keys, which work on every page: sees each key delivered to the running
-    // scene before its listeners do (never while delivery is blocked); true keeps the key
+    // scene before the menu focus and its listeners do (never while delivery is blocked); true keeps the key
     // from them. An empty one clears it.
     using AppKeyHandler = std::function<bool(const std::string& key, bool down)>;
     void setAppKeyHandler(AppKeyHandler handler) { m_appKeys = std::move(handler); }
+    // The menu focus (menu_focus.h) sees the touches that begin and takes its keys before
+    // the key listeners. Not owned.
+    void setMenuFocus(MenuFocus* focus) { m_focus = focus; }
+    // One touch change delivered at once, unqueued and unobserved: the menu focus's tap,
+    // which a recording keeps as the key that made it.
+    void dispatchNow(Node* scene, TouchPhase phase, int id, Vec2 location);
 
 private:
     struct Queued {
@@ -107,6 +114,7 @@ private:
     std::vector<Down> m_down;
     InputObserver m_observer;
     AppKeyHandler m_appKeys;
+    MenuFocus* m_focus = nullptr;
 };
 
 } // namespace eng

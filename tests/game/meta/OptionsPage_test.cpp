@@ -103,12 +103,15 @@ TEST_F(OptionsPageTest, APressedKeyIsBoundAndOneInUseIsRefused) {
     EXPECT_NE(eng::findVisibleByLook("H"), nullptr);
     // The controller's column takes controller inputs, and only those.
     tap("A"); // attack's controller button
+    EXPECT_EQ(OptionsPage::current()->waitingPad(), BattleControl::Attack);
     key("B");
-    EXPECT_EQ(OptionsPage::current()->waitingPad(), BattleControl::Attack) << "a key is no controller input";
-    key("pad:x");
+    EXPECT_EQ(OptionsPage::current()->waitingPad(), -1) << "a key gives up waiting for a controller input";
+    EXPECT_EQ(gameOptions::padInputsOf(BattleControl::Attack), std::vector<std::string>{"a"});
+    tap("A");
+    key("Pad x");
     EXPECT_EQ(message(), "x is already Skill 1's button");
     tap("A");
-    key("pad:back");
+    key("Pad back");
     EXPECT_EQ(gameOptions::padInputsOf(BattleControl::Attack), std::vector<std::string>{"back"});
     tap("RESET KEYS");
     tap("RESET CONTROLLER");
