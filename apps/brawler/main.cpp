@@ -212,7 +212,6 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;
-    so.fullscreen = opt.fullscreen;
     so.mute = opt.mute;
     so.title = kAppName;
     so.userDir = userDir.string();
@@ -220,7 +219,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.deviceInput = !replay.playing();
     // The player's bindings, which the options page changes while the window runs.
     so.controls = gameOptions::current().bindings;
-    so.fullscreen = opt.fullscreen || gameOptions::current().fullScreen;
+    so.fullscreen = opt.fullscreen.value_or(gameOptions::current().fullScreen);
     gameOptions::setWindowHooks({[](bool on) { eng::setSdlFullscreen(on); },
                                  [](const eng::ControlBindings& b) { eng::setSdlControls(b); }});
     eng::SdlCallbacks callbacks;

@@ -62,7 +62,7 @@ const char* usageText() {
            "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
-           "  --windowed        start in a window (the default)\n"
+           "  --windowed        start in a window (the default, unless the options page says full screen)\n"
            "  --seed N          seed of the game's random numbers (default 1)\n"
            "  --profile PATH    saved-profile store (default: profile.db in the user folder;\n"
            "                    headless runs keep it in memory unless this is given)\n"
