@@ -199,6 +199,14 @@ bool MenuFocus::move(MenuMove direction) {
     Node* cur = resolve(*s);
     const Vec2 d = directionOf(direction);
     if (!cur || (d.x == 0 && d.y == 0)) return false;
+    if (s->options.onMove) {
+        // Copied, and the scope found anew after it: the call may add scopes or replace these options.
+        auto onMove = s->options.onMove;
+        if (onMove(cur, direction)) return true;
+        s = findActive();
+        cur = s ? resolve(*s) : nullptr;
+        if (!cur) return false;
+    }
     const Vec2 from = centreOf(*cur);
     Node* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();

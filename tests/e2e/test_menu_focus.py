@@ -2,7 +2,11 @@
 """The menus by keyboard and controller, page by page through the driver's key and pad lines: where the
 focus starts, where each move takes it, what a press and a back do; then the whole round from the title
 to a battle's result and back, once by keys and once by pad buttons only."""
+import json
+import os
+import subprocess
 import sys
+import tempfile
 
 from driver_support import check, run
 
@@ -164,6 +168,21 @@ for kind, swap in [("keys", {}), ("pad", PAD)]:
     dumps, _ = run(brawler, "\n".join(lines) + "\n")
     got = [d["scope"] for d in dumps]
     check(got == scopes, f"{kind}: the round went through {got}, wanted {scopes}")
+
+# A recording keeps the keys, not the taps they make, and its replay presses the same buttons again: it
+# ends on the same state (the battle, after the map and the roster's upgrade panel).
+with tempfile.TemporaryDirectory() as tmp:
+    recording = os.path.join(tmp, "menus.replay")
+    keys = ["key Return", "frames 45", "key Return", "frames 5", "key Up", "key Return", "frames 30",
+            "pad dpup", "pad a", "frames 3", "pad b", "frames 20", "key Down", "key Left", "key Return",
+            "frames 45", "key Return", "frames 3", "key Return", "frames 60", "dump focus"]
+    focus = run(brawler, "\n".join(keys) + "\n", "--record", recording)[0][0]
+    check(focus["scope"] is None, f"the run ends in the battle: {focus}")
+    events = [line.split()[1] for line in open(recording) if line[:1].isdigit()]
+    check(events and set(events) == {"key"}, f"only keys are recorded: {sorted(set(events))}")
+    p = subprocess.run([brawler, "--headless", "--replay", recording], capture_output=True, text=True, timeout=120)
+    summary = json.loads(p.stdout.splitlines()[-1])
+    check(p.returncode == 0 and summary["match"] is True, f"the replay plays the same: {summary}")
 
 # Bad pad lines stop the run with a reason.
 for script in ("pad\n", "pad dpad_up\n", "pad a b\n"):

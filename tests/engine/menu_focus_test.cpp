@@ -245,6 +245,25 @@ TEST_F(MenuFocusTest, AKeyInTheFrameATouchOpensTheFirstScopeIsNotTheFocusFor) {
     EXPECT_EQ(pressed, std::vector<std::string>{"resume"});
 }
 
+TEST_F(MenuFocusTest, AScopeCanTakeAMoveItself) {
+    std::vector<std::pair<std::string, eng::MenuMove>> seen;
+    eng::menuFocus().addScope(*page,
+                              {.first = buttons["A"], .onMove = [&seen](eng::Node* on, eng::MenuMove m) {
+                                   seen.emplace_back(on->name(), m);
+                                   return m == eng::MenuMove::Left || m == eng::MenuMove::Right;
+                               }});
+    key("Up"); // shows
+    key("Right");
+    EXPECT_EQ(focusedName(), "A") << "taken by the scope";
+    key("Up");
+    EXPECT_EQ(focusedName(), "D") << "given back";
+    key("Return");
+    EXPECT_EQ(pressed, std::vector<std::string>{"D"});
+    const std::vector<std::pair<std::string, eng::MenuMove>> want = {{"A", eng::MenuMove::Right},
+                                                                     {"A", eng::MenuMove::Up}};
+    EXPECT_EQ(seen, want) << "a press or the showing key is no move";
+}
+
 TEST_F(MenuFocusTest, AClosedScopeIsNoScopeAndItsTreeBelongsToNoOther) {
     bool open = false;
     auto drawer = std::make_shared<eng::Sprite>();

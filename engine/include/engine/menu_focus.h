@@ -7,8 +7,12 @@
 // drawing order, that is visible in the running scene: a panel added over its page takes
 // the focus (modal), and once the panel is gone or hidden the page's scope is active again,
 // on the target it had. A scope can also say when it is open (FocusScope::open). The trees
-// of scopes that are not active are never targets of another. With no active scope (a battle with no panel
-// open) the focus does nothing and leaves every key to the others.
+// of scopes that are not active are never targets of another. With no active scope (a battle
+// with no panel open) the focus does nothing and leaves every key to the others.
+//
+//   eng::menuFocus().addScope(*this, {.first = play, .back = backButton});    // a page
+//   eng::menuFocus().addScope(*panel, {.first = ok, .onBack = [] { ... }});   // a panel on it
+//   eng::menuFocus().addTarget(*picture);  // a picture the page's touch listener reads
 //
 // Targets. Every enabled Button visible in the active scope's tree, and every node the game
 // names with addTarget (a picture with a touch listener of its own), not counting the trees
@@ -19,7 +23,8 @@
 // Moves. From the focused target's centre, the candidates are those whose centre lies ahead
 // in the chosen direction by more than half a point; the one with the least
 // (distance ahead + 2 x distance sideways) wins, ties going to the earlier in drawing order.
-// Nothing ahead: the focus stays. There is no wrap-around.
+// Nothing ahead: the focus stays. There is no wrap-around. A scope may take a move itself
+// first (FocusScope::onMove), for a control that Left and Right change.
 //
 // Input. It reads key events in the frame's input phase, after the touches (touch.h): the
 // names in menuKeys(); a controller's buttons come as key events named padKeyName(button)
@@ -73,6 +78,9 @@ struct FocusScope {
     // Whether the scope is open; empty: while its root is visible. For a panel kept on the page
     // out of sight between uses.
     std::function<bool()> open{};
+    // Sees each move first, with the focused target; true takes the move (a slider that
+    // Left and Right change), false lets the focus move as usual.
+    std::function<bool(Node* focused, MenuMove move)> onMove{};
 };
 
 class MenuFocus {

@@ -4,8 +4,10 @@
 #include <engine/button.h>
 #include <engine/director.h>
 #include <engine/kv_store.h>
+#include <engine/menu_focus.h>
 #include <engine/sprite.h>
 
+#include "app/SceneFlow.h"
 #include "battle/NewGamePage.h"
 #include "battle/state.h"
 #include "fighters/RoleFighterObject.h"
@@ -254,6 +256,108 @@ TEST_F(EndOfBattleTest, RatingOkAndNo) {
     page->btnGameRateNoCallback(nullptr, eng::TouchPhase::Ended, nullptr);
     EXPECT_EQ(battle().rateGamePageUi, nullptr);
     EXPECT_FALSE(engine.store().getBool("isHasShowUserCare", false));
+}
+
+// Every panel of the battle by keys and pad buttons, as the driver's key and pad lines send
+// them: where the focus starts, where a move and a press lead, what back does.
+TEST_F(EndOfBattleTest, ThePanelsByKeysAndPad) {
+    auto focusedTitle = [] {
+        const auto* b = dynamic_cast<const eng::Button*>(eng::menuFocus().focused());
+        return b ? (b->titleText().empty() ? b->imageName() : b->titleText()) : std::string("none");
+    };
+    struct Case {
+        const char* what;
+        int unlockedMission; // 2 and more: the rating prompt comes with the victory
+        std::function<void(NewGamePage&)> open;
+        const char* first;
+        std::vector<std::pair<const char*, const char*>>
+            keys; // key, then the focused title (null: the page left)
+        std::function<bool()> done;
+        const char* pageAfter; // the page once a second has passed
+    };
+    auto pause = [this](NewGamePage&) { tapButton(battle().btn_new_pause.get()); };
+    auto leaving = [this] { return engine.director().isInTransition(); };
+    const Case cases[] = {
+        {"pause: back resumes",
+         1,
+         pause,
+         "RESUME",
+         {{"Escape", "none"}},
+         [this] { return !battle().isGameNewPasue && battle().gameNewPasue == nullptr; },
+         "NewGamePage"},
+        {"pause: the sound switch",
+         1,
+         pause,
+         "RESUME",
+         {{"Down", "RESUME"}, {"Down", "SOUND OFF"}, {"Pad a", "SOUND ON"}},
+         [] { return !DateSave::isPlayEffect; },
+         "NewGamePage"},
+        {"pause: over to MENU",
+         1,
+         pause,
+         "RESUME",
+         {{"Left", "RESUME"}, {"Left", "MENU"}, {"Return", nullptr}},
+         leaving,
+         "RoleChoosePage"},
+        {"defeat: back takes the way to the roster",
+         1,
+         [](NewGamePage& p) { p.runDefeatSequence(); },
+         "RETRY",
+         {{"Pad b", nullptr}},
+         leaving,
+         "RoleChoosePage"},
+        {"defeat: retry",
+         1,
+         [](NewGamePage& p) { p.runDefeatSequence(); },
+         "RETRY",
+         {{"Space", nullptr}},
+         leaving,
+         "NewGamePage"},
+        {"victory: back continues",
+         1,
+         [](NewGamePage& p) { p.runVictorySequence(); },
+         "CONTINUE",
+         {{"Escape", nullptr}},
+         leaving,
+         "RoleChoosePage"},
+        {"victory with the rating prompt: a star, then no",
+         3,
+         [](NewGamePage& p) { p.runVictorySequence(); },
+         "user_ui/btn_ok.png",
+         {{"Up", "user_ui/btn_ok.png"},
+          {"Up", "user_ui/star_bg.png"},
+          {"Return", "user_ui/star.png"},
+          {"Escape", "CONTINUE"}},
+         [this] { return battle().rateGamePageUi == nullptr; },
+         "NewGamePage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.store().setInt("unlockBigStageNumber", 1);
+        engine.store().setInt("unlockLittleMissionNumber", c.unlockedMission);
+        engine.store().setInt("nowPlayLittleMissionNumber", 1);
+        engine.store().setBool("isHasShowUserCare", false);
+        engine.store().setBool("isPlayEffect", true);
+        engine.director().replaceScene(NewGamePage::createNewGamePage());
+        engine.stepFrame();
+        page = static_cast<NewGamePage*>(engine.director().runningScene()->children()[0].get());
+        eng::menuFocus().setShown(false);
+        EXPECT_EQ(eng::menuFocus().focused(), nullptr) << "a battle with no panel has no focus";
+        c.open(*page);
+        engine.stepFrame();
+        EXPECT_EQ(focusedTitle(), c.first);
+        for (const auto& [key, then] : c.keys) {
+            engine.events().queueKey(key, true);
+            engine.events().queueKey(key, false);
+            engine.stepFrame();
+            if (then) {
+                EXPECT_EQ(focusedTitle(), then) << "after " << key;
+            }
+        }
+        EXPECT_TRUE(c.done());
+        engine.runFrames(45);
+        EXPECT_EQ(SceneFlow::runningPageType(), c.pageAfter);
+    }
 }
 
 } // namespace
