@@ -275,42 +275,30 @@ void OptionsPage::waitForPad(eng::ControlId control) {
 }
 
 void OptionsPage::keyPressed(const std::string& key) {
-    if (m_waitingKey < 0) {
-        // A key while a controller input is awaited gives up waiting.
-        if (m_waitingPad >= 0) {
-            m_waitingPad = -1;
-            say("");
-            refresh();
-        }
-        return;
-    }
-    std::string refusal;
-    const eng::ControlId control = m_waitingKey;
-    m_waitingKey = -1;
-    if (gameOptions::bindKey(control, key, refusal))
-        say(std::string(battleControlTitle(control)) + ": " + key);
-    else
-        say(refusal);
-    refresh();
+    inputPressed(false, key);
 }
 
 void OptionsPage::padPressed(const std::string& input) {
-    if (m_waitingPad < 0) {
-        // A controller input while a key is awaited gives up waiting.
-        if (m_waitingKey >= 0) {
-            m_waitingKey = -1;
+    inputPressed(true, input);
+}
+
+void OptionsPage::inputPressed(bool pad, const std::string& input) {
+    eng::ControlId& waiting = pad ? m_waitingPad : m_waitingKey;
+    eng::ControlId& other = pad ? m_waitingKey : m_waitingPad;
+    if (waiting < 0) {
+        // An input of the other kind than the one awaited gives up waiting.
+        if (other >= 0) {
+            other = -1;
             say("");
             refresh();
         }
         return;
     }
+    const eng::ControlId control = std::exchange(waiting, -1);
     std::string refusal;
-    const eng::ControlId control = m_waitingPad;
-    m_waitingPad = -1;
-    if (gameOptions::bindPadInput(control, input, refusal))
-        say(std::string(battleControlTitle(control)) + ": " + padTitle(input));
-    else
-        say(refusal);
+    const bool bound = pad ? gameOptions::bindPadInput(control, input, refusal)
+                           : gameOptions::bindKey(control, input, refusal);
+    say(bound ? std::string(battleControlTitle(control)) + ": " + (pad ? padTitle(input) : input) : refusal);
     refresh();
 }
 

@@ -59,6 +59,7 @@ private:
                            std::function<void()> action);
     void buildSettings(float x, float H);
     void buildBindings(float W, float H);
+    void inputPressed(bool pad, const std::string& input);
     void waitForKey(eng::ControlId control);
     void waitForPad(eng::ControlId control);
     void say(const std::string& text);

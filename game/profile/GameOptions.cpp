@@ -7,6 +7,7 @@
 #include <engine/audio.h>
 #include <engine/engine.h>
 #include <engine/log.h>
+#include <engine/menu_focus.h>
 
 #include "battle/Shake.h"
 #include "battle/input_bindings.h"
@@ -23,25 +24,15 @@ constexpr std::string_view kPadPrefix = "options.pad.";
 
 // The window and the tools keep these for themselves.
 constexpr const char* kReservedKeys[] = {"F1", "F3", "F9", "F11", "F12"};
-// The controller-map names a player can bind; the triggers are held past a dead zone.
-constexpr const char* kPadButtons[] = {"a",
-                                       "b",
-                                       "x",
-                                       "y",
-                                       "back",
-                                       "start",
-                                       "leftstick",
-                                       "rightstick",
-                                       "leftshoulder",
-                                       "rightshoulder",
-                                       "dpup",
-                                       "dpdown",
-                                       "dpleft",
-                                       "dpright"};
+// Besides the buttons the menu focus knows (padKeyName), the triggers, held past a dead zone.
 constexpr const char* kPadTriggers[] = {"lefttrigger", "righttrigger"};
 
 GameOptions g_options = gameOptions::defaults();
 OptionWindowHooks g_hooks;
+
+bool isReservedKey(const std::string& key) {
+    return std::find(std::begin(kReservedKeys), std::end(kReservedKeys), key) != std::end(kReservedKeys);
+}
 
 bool isTrigger(const std::string& input) {
     return std::find(std::begin(kPadTriggers), std::end(kPadTriggers), input) != std::end(kPadTriggers);
@@ -189,6 +180,30 @@ void applyBindings() {
     if (g_hooks.bindings) g_hooks.bindings(g_options.bindings);
 }
 
+// Binds a key, or a controller input when pad, as the control's only one.
+bool bindInput(bool pad, eng::ControlId control, const std::string& input, std::string& refusal) {
+    refusal.clear();
+    if (!battleControlName(control) || (pad ? !gameOptions::isPadInput(input) : input.empty())) {
+        refusal = "That cannot be bound";
+        return false;
+    }
+    if (!pad && isReservedKey(input)) {
+        refusal = input + " is kept by the game";
+        return false;
+    }
+    const std::vector<eng::InputBinding> held =
+        pad ? padBindings(g_options.bindings) : g_options.bindings.keys;
+    if (const eng::ControlId holder = holderOf(held, input, control); holder >= 0) {
+        refusal = input + " is already " + battleControlTitle(holder) + (pad ? "'s button" : "'s key");
+        return false;
+    }
+    if (inputsOf(held, control) == std::vector<std::string>{input}) return true;
+    (pad ? setPadInputs : setKeys)(g_options.bindings, control, {input});
+    (pad ? savePad : saveKeys)(control);
+    applyBindings();
+    return true;
+}
+
 } // namespace
 
 namespace gameOptions {
@@ -288,42 +303,11 @@ void setGentleEnemies(bool on) {
 }
 
 bool bindKey(eng::ControlId control, const std::string& key, std::string& refusal) {
-    refusal.clear();
-    if (!battleControlName(control) || key.empty()) {
-        refusal = "That cannot be bound";
-        return false;
-    }
-    if (std::find(std::begin(kReservedKeys), std::end(kReservedKeys), key) != std::end(kReservedKeys)) {
-        refusal = key + " is kept by the game";
-        return false;
-    }
-    if (const eng::ControlId holder = holderOf(g_options.bindings.keys, key, control); holder >= 0) {
-        refusal = key + " is already " + battleControlTitle(holder) + "'s key";
-        return false;
-    }
-    if (keysOf(control) == std::vector<std::string>{key}) return true;
-    setKeys(g_options.bindings, control, {key});
-    saveKeys(control);
-    applyBindings();
-    return true;
+    return bindInput(false, control, key, refusal);
 }
 
 bool bindPadInput(eng::ControlId control, const std::string& input, std::string& refusal) {
-    refusal.clear();
-    if (!battleControlName(control) || !isPadInput(input)) {
-        refusal = "That cannot be bound";
-        return false;
-    }
-    if (const eng::ControlId holder = holderOf(padBindings(g_options.bindings), input, control);
-        holder >= 0) {
-        refusal = input + " is already " + battleControlTitle(holder) + "'s button";
-        return false;
-    }
-    if (padInputsOf(control) == std::vector<std::string>{input}) return true;
-    setPadInputs(g_options.bindings, control, {input});
-    savePad(control);
-    applyBindings();
-    return true;
+    return bindInput(true, control, input, refusal);
 }
 
 void resetKeys() {
@@ -362,8 +346,7 @@ std::vector<std::string> padInputsOf(eng::ControlId control) {
 }
 
 bool isPadInput(const std::string& input) {
-    return isTrigger(input) ||
-           std::find(std::begin(kPadButtons), std::end(kPadButtons), input) != std::end(kPadButtons);
+    return isTrigger(input) || !eng::padKeyName(input).empty();
 }
 
 int heroDamageAfterAssist(int damage) {

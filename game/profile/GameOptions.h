@@ -67,7 +67,8 @@ void resetPadInputs();
 // The inputs that work a control now, in binding order.
 std::vector<std::string> keysOf(eng::ControlId control);
 std::vector<std::string> padInputsOf(eng::ControlId control);
-// Whether a controller-map name is one of the inputs the page can bind.
+// Whether a controller-map name is one of the inputs the page can bind: a button the menu
+// focus knows (engine/menu_focus.h) or a trigger.
 bool isPadInput(const std::string& input);
 
 // Enemy damage to the hero after the assist: half, rounded up so a hit still hurts.
