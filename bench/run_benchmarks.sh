@@ -81,10 +81,14 @@ if not medians:  # one repetition: no aggregates, the single run stands for itse
     medians = {b["run_name"]: b for b in data["benchmarks"] if b.get("run_type") == "iteration"}
 for name, b in medians.items():
     print(f"  {name:<64} {b['real_time']:>12.3f} {b['time_unit']}  (median of {b.get('repetitions', 1)})")
-engine = next((b for n, b in medians.items() if n.startswith("BM_DrawBattleEngine")), None)
-bare = next((b for n, b in medians.items() if n.startswith("BM_DrawBattleBareSdl")), None)
-if engine and bare:
-    print(f"  engine draw / bare SDL loop: {engine['real_time'] / bare['real_time']:.3f} (goal <= 1.2)")
+for frame, goal in (("", 1.1), ("Heavy", 1.0)):
+    engine = next((b for n, b in medians.items() if n.startswith(f"BM_Draw{frame}BattleEngine")), None)
+    bare = next((b for n, b in medians.items() if n.startswith(f"BM_Draw{frame}BattleBareSdl")), None)
+    if engine and bare:
+        # "paired": the median ratio of frames drawn back to back, steadier on a busy machine.
+        print(f"  engine draw / bare SDL loop, {frame.lower() or 'ordinary'} frame: "
+              f"{engine['real_time'] / bare['real_time']:.3f}, paired {bare.get('paired', float('nan')):.3f} "
+              f"(goal <= {goal}; {bare.get('differ%', float('nan')):.2f} % of pixels differ, at most 3)")
 frame = medians.get("BM_BattleFrame/enemies:1/coins:100/shots:10/manual_time")
 if frame:
     print(f"  battle frame at the 6-6 load: {frame['real_time']:.2f} {frame['time_unit']} (goal <= 50 us)")

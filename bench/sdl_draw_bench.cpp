@@ -1,11 +1,14 @@
 // Drawing one battle frame with the SDL software renderer, offscreen at 960 x 640: the engine's
 // SdlRenderer walking the scene, against a bare SDL loop that blits the same quads (captured
-// from one engine frame) in the same order from the same pictures. Their ratio is the
-// engine's drawing overhead. The scene is frozen: both draw the very same frame again.
+// from one engine frame, sheet frames cut from their sheets) in the same order from the same
+// pictures. Their ratio is the engine's drawing overhead. The scene is frozen: both draw the
+// very same frame again. An ordinary frame of mission 6-6 and a heavy one; the two drawers'
+// pictures are compared first, and the run fails when they differ.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +44,7 @@ public:
         texts.clear();
     }
     void drawQuad(const eng::QuadDraw& quad) override { quads.push_back(quad); }
+    void drawTriangles(const eng::TrianglesDraw&) override {} // the pack's skeletons draw no meshes
     void drawText(const eng::TextDraw& text) override { texts.push_back(text); }
     void drawShape(const eng::ShapeDraw&) override {} // only the hit-box overlay draws shapes; it is off
     void beginLayer(eng::LayerEffect, float) override { ++layers; }
@@ -209,20 +213,31 @@ private:
     std::vector<Blit> m_blits;
 };
 
-// The loaded battle, the offscreen target and both drawers; one per benchmark run.
+// At most this share of the output may differ between the engine and the bare loop, or the
+// ratio compares different pictures.
+constexpr double kMostDiffering = 0.03;
+
+// The ordinary frame of mission 6-6, and a heavy one: ten times the enemies and the coins.
+constexpr bench::Load kOrdinary{};
+constexpr bench::Load kHeavy{10, 1000, 10};
+
+bool g_pixelsDisagree = false; // some fixture drew different pictures: the run fails
+
+// The loaded battle, the offscreen target and both drawers, at one load.
 struct DrawFixture {
-    DrawFixture() : engine(bench::engineOptions()) {
+    explicit DrawFixture(bench::Load battleLoad) : engine(bench::engineOptions()), loadUsed(battleLoad) {
         bench::prepareEngine(engine);
         page = bench::startBattle(engine, 6, 6, 1);
-        load = std::make_unique<bench::BattleLoad>(engine, *page, bench::Load{});
+        load = std::make_unique<bench::BattleLoad>(engine, *page, battleLoad);
         engine.director().draw(recorded);
-        renderer = std::make_unique<eng::SdlRenderer>(target.sdl);
+        renderer = std::make_unique<eng::SdlRenderer>(target.sdl, target.surface->format->format);
         bare = std::make_unique<BareLoop>(target.sdl, recorded);
         // The two must draw the same picture, or the comparison says nothing.
+        const std::string tag = battleLoad.enemyScale == 1 ? "" : "_heavy";
         engine.director().draw(*renderer);
-        const std::vector<std::uint8_t> drawn = pixels("engine");
+        const std::vector<std::uint8_t> drawn = pixels(("engine" + tag).c_str());
         bare->draw();
-        const std::vector<std::uint8_t> replayed = pixels("bare");
+        const std::vector<std::uint8_t> replayed = pixels(("bare" + tag).c_str());
         std::size_t differ = 0;
         for (std::size_t i = 0; i + 3 < drawn.size(); i += 4)
             for (std::size_t c = 0; c < 3; ++c)
@@ -231,18 +246,19 @@ struct DrawFixture {
                     break;
                 }
         differingShare = static_cast<double>(differ) / (kWidth * kHeight);
+        if (differingShare > kMostDiffering) {
+            std::fprintf(stderr,
+                         "sdl_draw_bench: the bare loop draws another picture than the engine: %.2f %% of "
+                         "pixels differ (at most %.0f %%)\n",
+                         100 * differingShare, 100 * kMostDiffering);
+            g_pixelsDisagree = true;
+        }
     }
 
     // The target's pixels, opaque; also written to $BRAWLER_BENCH_PNG_DIR/NAME.png when set.
     std::vector<std::uint8_t> pixels(const char* name) const {
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        SDL_LockSurface(target.surface);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&rgba[static_cast<std::size_t>(y) * kWidth * 4],
-                        static_cast<const std::uint8_t*>(target.surface->pixels) +
-                            static_cast<std::ptrdiff_t>(y) * target.surface->pitch,
-                        static_cast<std::size_t>(kWidth) * 4);
-        SDL_UnlockSurface(target.surface);
+        SDL_RenderReadPixels(target.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), kWidth * 4);
         for (std::size_t i = 3; i < rgba.size(); i += 4)
             rgba[i] = 255;
         if (const char* dir = std::getenv("BRAWLER_BENCH_PNG_DIR"))
@@ -251,6 +267,7 @@ struct DrawFixture {
     }
 
     eng::Engine engine;
+    bench::Load loadUsed;
     NewGamePage* page = nullptr;
     std::unique_ptr<bench::BattleLoad> load;
     RecordingRenderer recorded;
@@ -260,34 +277,76 @@ struct DrawFixture {
     double differingShare = 0; // of the output's pixels, between engine and bare loop
 };
 
-// Made on first use, gone before SDL shuts down.
+// Made on first use, one engine at a time, gone before SDL shuts down.
 std::unique_ptr<DrawFixture> g_fixture;
 
-DrawFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<DrawFixture>();
+DrawFixture& fixture(bench::Load load) {
+    if (!g_fixture || g_fixture->loadUsed.enemyScale != load.enemyScale ||
+        g_fixture->loadUsed.coins != load.coins || g_fixture->loadUsed.shots != load.shots) {
+        g_fixture.reset();
+        g_fixture = std::make_unique<DrawFixture>(load);
+    }
     return *g_fixture;
 }
 
-void BM_DrawBattleEngine(benchmark::State& state) {
-    DrawFixture& f = fixture();
+void drawEngine(benchmark::State& state, bench::Load load) {
+    DrawFixture& f = fixture(load);
+    if (f.differingShare > kMostDiffering) state.SkipWithError("the bare loop draws another picture");
     f.engine.director().draw(*f.renderer); // pictures uploaded before the clock starts
     for (auto _ : state)
         f.engine.director().draw(*f.renderer);
     state.counters["quads"] = static_cast<double>(f.recorded.quads.size());
     state.counters["texts"] = static_cast<double>(f.recorded.texts.size());
 }
-BENCHMARK(BM_DrawBattleEngine)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawBattleBareSdl(benchmark::State& state) {
-    DrawFixture& f = fixture();
+// Engine over bare loop, each round one frame of each back to back, median of the rounds: a
+// slow spell of a shared machine falls on both sides of every ratio.
+double pairedRatio(DrawFixture& f, int rounds) {
+    std::vector<double> ratios;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f.engine.director().draw(*f.renderer);
+        const auto t1 = std::chrono::steady_clock::now();
+        f.bare->draw();
+        const auto t2 = std::chrono::steady_clock::now();
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+    return ratios[static_cast<std::size_t>(rounds / 2)];
+}
+
+void drawBare(benchmark::State& state, bench::Load load) {
+    DrawFixture& f = fixture(load);
+    if (f.differingShare > kMostDiffering) state.SkipWithError("the bare loop draws another picture");
     f.bare->draw();
     for (auto _ : state)
         f.bare->draw();
     state.counters["blits"] = static_cast<double>(f.bare->blits());
     state.counters["turned"] = static_cast<double>(f.bare->turned());
     state.counters["differ%"] = 100 * f.differingShare;
+    state.counters["paired"] = pairedRatio(f, 15);
+}
+
+void BM_DrawBattleEngine(benchmark::State& state) {
+    drawEngine(state, kOrdinary);
+}
+BENCHMARK(BM_DrawBattleEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawBattleBareSdl(benchmark::State& state) {
+    drawBare(state, kOrdinary);
 }
 BENCHMARK(BM_DrawBattleBareSdl)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawHeavyBattleEngine(benchmark::State& state) {
+    drawEngine(state, kHeavy);
+}
+BENCHMARK(BM_DrawHeavyBattleEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawHeavyBattleBareSdl(benchmark::State& state) {
+    drawBare(state, kHeavy);
+}
+BENCHMARK(BM_DrawHeavyBattleBareSdl)->Unit(benchmark::kMicrosecond);
 
 // The whole way to the first picture: launch to the title page, one frame, and drawing it
 // with a new renderer, which uploads every picture it shows.
@@ -301,7 +360,7 @@ void BM_LaunchToFirstDrawnFrame(benchmark::State& state) {
             engine.files().setRoot(bench::resRoot());
             nativeEntry().applicationDidFinishLaunching();
             engine.stepFrame();
-            eng::SdlRenderer renderer(target.sdl);
+            eng::SdlRenderer renderer(target.sdl, target.surface->format->format);
             engine.director().draw(renderer);
             state.SetIterationTime(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -328,5 +387,5 @@ int main(int argc, char** argv) {
     IMG_Quit();
     TTF_Quit();
     SDL_Quit();
-    return 0;
+    return g_pixelsDisagree ? 1 : 0;
 }

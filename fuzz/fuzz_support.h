@@ -93,6 +93,7 @@ class NullRenderer : public eng::Renderer {
 public:
     void beginFrame(eng::Size) override {}
     void drawQuad(const eng::QuadDraw&) override {}
+    void drawTriangles(const eng::TrianglesDraw&) override {}
     void drawText(const eng::TextDraw&) override {}
     void drawShape(const eng::ShapeDraw&) override {}
     void beginLayer(eng::LayerEffect, float) override {}

@@ -1,5 +1,5 @@
-// Picture headers: the size of any file is read from its header alone, and a size once read
-// is never zero or negative.
+// Picture headers: the size of any file is read from its header alone, a size once read is
+// never zero or negative, and every file gets a format name for the log.
 #include <engine/image_info.h>
 
 #include "fuzz_support.h"
@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (width != -1 || height != -1) {
         fuzz::broken("a failed read changed the size");
     }
+    if (eng::imageFormatName(path).empty()) fuzz::broken("a file without a format name");
     return 0;
 }

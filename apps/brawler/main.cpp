@@ -30,6 +30,7 @@
 #include "profile/GameOptions.h"
 #include "replay_run.h"
 #include "tools/HeroViewerPage.h"
+#include "tools/SkeletonViewerPage.h"
 #include <engine/kv_store.h>
 #include <nlohmann/json.hpp>
 
@@ -40,13 +41,18 @@
 
 namespace {
 
-// The user folder under the XDG data folder, the profile in it and the window's title.
+// The user folder under the XDG data folder and the profile in it; the window's title.
 constexpr const char* kAppName = "brawler";
 constexpr const char* kProfileFile = "profile.db";
+constexpr const char* kWindowTitle = "Brawler";
 
 // What the map and the roster would have saved, then the battle scene itself.
 void startChosenPage(const Options& opt) {
-    if (opt.viewer) {
+    if (!opt.viewerFile.empty()) {
+        const ViewerFile file = inspectViewerFile(opt.viewerFile);
+        if (!file.note.empty()) eng::logLine("viewer", "\"%s\": %s", file.file.c_str(), file.note.c_str());
+        eng::director().replaceScene(SkeletonViewerPage::createScene(file));
+    } else if (opt.viewer) {
         eng::director().replaceScene(HeroViewerPage::createScene());
     } else if (opt.battleStage > 0) {
         eng::KeyValueStore& store = eng::store();
@@ -58,14 +64,18 @@ void startChosenPage(const Options& opt) {
     }
 }
 
-// The folder holding res: beside the executable in a build tree, share/brawler when
-// installed.
+#ifndef BRAWLER_DATA_FROM_BIN
+#define BRAWLER_DATA_FROM_BIN "../share/brawler"
+#endif
+
+// The folder holding res: beside the executable in a build tree, the installed data folder
+// (share/brawler) when installed.
 std::string resourceRootFor(const char* argv0) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::filesystem::path dir = !ec ? self.parent_path() : std::filesystem::absolute(argv0).parent_path();
     if (std::filesystem::is_directory(dir / "res", ec)) return dir.string();
-    std::filesystem::path installed = dir.parent_path() / "share" / "brawler";
+    std::filesystem::path installed = (dir / BRAWLER_DATA_FROM_BIN).lexically_normal();
     if (std::filesystem::is_directory(installed / "res", ec)) return installed.string();
     return dir.string();
 }
@@ -139,7 +149,9 @@ int runHeadless(const Options& opt, ReplayRun& replay) {
             return j;
         }
         const std::string type = SceneFlow::runningPageType();
-        nlohmann::json j = type == "MissionChoosePage" ? missionPageDump() : rosterPageDump();
+        nlohmann::json j = type == "MissionChoosePage"    ? missionPageDump()
+                           : type == "SkeletonViewerPage" ? skeletonViewerDump()
+                                                          : rosterPageDump();
         j["page"] = type;
         return j;
     });
@@ -213,7 +225,10 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.width = opt.width;
     so.height = opt.height;
     so.mute = opt.mute;
-    so.title = kAppName;
+    so.minimumWidth = kMinimumWindowWidth;
+    so.minimumHeight = kMinimumWindowHeight;
+    so.title = kWindowTitle;
+    so.icon = engine.files().fullPath("icon/brawler-256.png");
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
@@ -249,7 +264,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (opt.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (opt.version) {
@@ -262,6 +277,15 @@ int main(int argc, char** argv) {
     eo.echoLog = opt.verbose;
     ReplayRun replay; // made before the engine, so it outlives every callback into it
     if (!replay.prepare(opt, eo)) return 2;
+    if (!opt.viewerFile.empty()) {
+        // Told before anything starts, so a mistyped name is not a page saying nothing.
+        const ViewerFile file = inspectViewerFile(opt.viewerFile);
+        if (!file.error.empty()) {
+            std::fprintf(stderr, "brawler: %s\n", file.error.c_str());
+            return 2;
+        }
+        opt.viewerFile = file.file;
+    }
     eng::Engine engine(eo);
     engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
 

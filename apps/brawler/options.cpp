@@ -1,8 +1,14 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <engine/menu_focus.h>
+
+#include "battle/input_bindings.h"
 
 namespace {
 
@@ -52,14 +58,69 @@ std::string aboutText() {
     return s;
 }
 
-const char* usageText() {
+namespace {
+
+// Each battle control with its default keys and controller inputs, as the bindings give them.
+std::string battleKeysText() {
+    const eng::ControlBindings bindings = battleControlBindings();
+    auto inputsOf = [](eng::ControlId control, const std::vector<eng::InputBinding>& list, std::string& out) {
+        for (const eng::InputBinding& b : list) {
+            if (b.control != control) continue;
+            if (!out.empty() && out.back() != ' ') out += ", ";
+            out += b.input;
+        }
+    };
+    std::string text = "in a battle (keys; controller):\n";
+    for (eng::ControlId c = 0; c < BattleControl::Count; ++c) {
+        std::string line = std::string("  ") + battleControlName(c);
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
+        inputsOf(c, bindings.keys, line);
+        line += "; ";
+        inputsOf(c, bindings.padButtons, line);
+        inputsOf(c, bindings.padTriggers, line);
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The menus' keys and controller buttons, as the menu focus reads them.
+std::string menuKeysText() {
+    struct Row {
+        const char* name;
+        std::vector<eng::MenuMove> moves;
+    };
+    using M = eng::MenuMove;
+    const Row rows[] = {{"move the focus", {M::Up, M::Down, M::Left, M::Right}},
+                        {"press it", {M::Press}},
+                        {"back, close", {M::Back}}};
+    std::string text = "on the menus (keys; controller):\n";
+    for (const Row& r : rows) {
+        std::string keys, pad;
+        for (const eng::MenuKey& k : eng::menuKeys()) {
+            if (std::find(r.moves.begin(), r.moves.end(), k.move) == r.moves.end()) continue;
+            const std::string name = k.key;
+            std::string& to = name.starts_with("Pad ") ? pad : keys;
+            to += (to.empty() ? "" : ", ") + (name.starts_with("Pad ") ? name.substr(4) : name);
+        }
+        std::string line = std::string("  ") + r.name;
+        line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
+        text += line + keys + "; " + pad + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string usageText() {
     return "usage: brawler [options]\n"
            "  (no options)      open the game window\n"
            "  --headless        no window and no sound device: run the --script, --replay or --autoplay\n"
            "  --script FILE     automation script ('-' reads standard input)\n"
            "  --screenshot FILE headless: write a PNG of the last frame when the script or autoplay ends\n"
            "  --battle S:M:H    go straight into stage S mission M with hero H\n"
-           "  --viewer          the hero viewer: every hero and animation, frame by frame\n"
+           "  --viewer [FILE]   the hero viewer: every hero and animation, frame by frame; with\n"
+           "                    FILE (a Spine JSON with its atlas beside it, or a skeleton file)\n"
+           "                    that skeleton's animations and skins\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
            "  --windowed        start in a window (the default, unless the options page says full screen)\n"
@@ -84,7 +145,17 @@ const char* usageText() {
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
            "  --version         print the version\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "\n" +
+           battleKeysText() + "  (the controller's left stick walks too)\n" + menuKeysText() +
+           "  (the left stick moves the focus too; Escape on the title asks to quit)\n"
+           "  (the options page, F1 or the title's gear, binds other keys and buttons)\n"
+           "in the window:\n"
+           "  F1                options page on / off, over any page (a battle pauses)\n"
+           "  F11, Alt+Enter    full screen on / off\n"
+           "  F12               screenshot into the user folder\n"
+           "  F9                crash-report folder now, the game goes on\n"
+           "  F3                hit-box overlay on / off (in a battle)\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options& out) {
@@ -102,6 +173,9 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             if (!value(out.script)) return "--script needs a file";
         } else if (a == "--size") {
             if (!value(v) || !parseSize(v, out.width, out.height)) return "--size needs WxH, e.g. 1136x640";
+            if (out.width < kMinimumWindowWidth || out.height < kMinimumWindowHeight)
+                return "--size " + v + " is below the smallest window, " +
+                       std::to_string(kMinimumWindowWidth) + "x" + std::to_string(kMinimumWindowHeight);
         } else if (a == "--seed") {
             if (!value(v)) return "--seed needs a number";
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out.seed);
@@ -144,6 +218,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             out.campaign = true;
         } else if (a == "--viewer") {
             out.viewer = true;
+            // The file is optional: without one this is the hero viewer.
+            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') out.viewerFile = argv[++i];
         } else if (a == "--fullscreen") {
             out.fullscreen = true;
         } else if (a == "--windowed") {

@@ -17,8 +17,9 @@ struct Options {
     std::optional<std::string> screenshot; // headless: written after the script ran
     // --fullscreen / --windowed; else the player's option
     std::optional<bool> fullscreen;
-    bool viewer = false; // the hero viewer instead of the game
-    int battleStage = 0; // --battle S:M:H: straight into a battle (0: no)
+    bool viewer = false;    // the hero viewer instead of the game, or with viewerFile:
+    std::string viewerFile; // --viewer FILE: the viewer of this skeleton file
+    int battleStage = 0;    // --battle S:M:H: straight into a battle (0: no)
     int battleMission = 0;
     int battleHero = 0;
     long long maxFrames = -1;  // stop after this many frames (smoke runs)
@@ -34,6 +35,11 @@ struct Options {
     bool version = false;
 };
 
+// The smallest window (and --size): half the design size, where the smallest labels are still
+// legible. Any shape at or above it shows whole pages: narrower than 3:2 gets bars.
+constexpr int kMinimumWindowWidth = 480;
+constexpr int kMinimumWindowHeight = 320;
+
 // Exit code of a usage error, as sysexits.h has it.
 constexpr int kExitUsage = 64;
 
@@ -43,7 +49,8 @@ bool parseBattleChoice(const std::string& text, Options& out);
 
 // Returns an error text, or empty on success.
 std::string parseOptions(int argc, char** argv, Options& out);
-const char* usageText();
+// The flags, then the in-game keys as the battle binds them.
+std::string usageText();
 const char* versionText();
 // about.txt of a report: the version, then the build as configured.
 std::string aboutText();

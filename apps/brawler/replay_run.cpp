@@ -29,7 +29,7 @@ constexpr const char* kSilentHost = "silent";
 constexpr std::size_t kReportReplayCap = 8u << 20;
 
 std::string startOf(const Options& opt) {
-    if (opt.viewer) return "viewer";
+    if (opt.viewer) return opt.viewerFile.empty() ? "viewer" : "viewer:" + opt.viewerFile;
     if (opt.battleStage > 0)
         return "battle:" + std::to_string(opt.battleStage) + ":" + std::to_string(opt.battleMission) + ":" +
                std::to_string(opt.battleHero);
@@ -39,10 +39,17 @@ std::string startOf(const Options& opt) {
 // The inverse of startOf; false for a start this build does not know.
 bool takeStart(const std::string& start, Options& opt) {
     opt.viewer = false;
+    opt.viewerFile.clear();
     opt.battleStage = opt.battleMission = opt.battleHero = 0;
     if (start == "title") return true;
     if (start == "viewer") {
         opt.viewer = true;
+        return true;
+    }
+    constexpr std::string_view viewerOf = "viewer:";
+    if (start.starts_with(viewerOf) && start.size() > viewerOf.size()) {
+        opt.viewer = true;
+        opt.viewerFile = start.substr(viewerOf.size());
         return true;
     }
     constexpr std::string_view prefix = "battle:";
@@ -97,7 +104,8 @@ bool ReplayRun::prepare(Options& opt, eng::EngineOptions& eo) {
         if (!start)
             return fail(m_replay.endLine, "the file does not say how the run started (app start ...)");
         if (!takeStart(start->value, opt))
-            return fail(start->line, "unknown start '" + start->value + "' (title, viewer or battle:S:M:H)");
+            return fail(start->line,
+                        "unknown start '" + start->value + "' (title, viewer, viewer:FILE or battle:S:M:H)");
         const eng::ReplayNote* host = m_replay.note("host");
         m_host = host ? host->value : kSilentHost;
         if (m_host != kDesktopHost && m_host != kSilentHost)

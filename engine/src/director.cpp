@@ -1,6 +1,7 @@
 #include "engine/director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/check.h"
 #include "engine/engine.h"
@@ -13,9 +14,22 @@ Director::Director(Size frameSize, Size designSize) : m_frameSize(frameSize), m_
     recomputeVisible();
 }
 
+Viewport fitPage(Size page, Size frame) {
+    Viewport v;
+    if (page.width <= 0 || page.height <= 0 || frame.width <= 0 || frame.height <= 0) return v;
+    v.scale = frame.height / page.height;
+    // Under half a pixel of spare width is rounding of a page laid out for this very frame.
+    if (page.width * v.scale > frame.width + 0.5f) v.scale = frame.width / page.width;
+    const float spareX = frame.width - page.width * v.scale;
+    const float spareY = frame.height - page.height * v.scale;
+    v.offset = {spareX >= 1 ? std::floor(spareX / 2) : 0, spareY >= 1 ? std::floor(spareY / 2) : 0};
+    return v;
+}
+
 void Director::setFrameSize(Size frame) {
     m_frameSize = frame;
-    recomputeVisible();
+    // Before the first page anything goes; after it, only the next page is laid out anew.
+    if (!m_running) recomputeVisible();
 }
 
 void Director::setDesignResolution(Size design) {
@@ -23,18 +37,36 @@ void Director::setDesignResolution(Size design) {
     recomputeVisible();
 }
 
+void Director::setMinimumVisibleWidth(float width) {
+    m_minimumWidth = std::max(0.0f, width);
+    recomputeVisible();
+}
+
+void Director::layOutForFrame() {
+    recomputeVisible();
+}
+
 void Director::recomputeVisible() {
     if (m_frameSize.height <= 0 || m_designSize.height <= 0) {
-        m_scale = 1;
         m_visibleSize = m_designSize;
         return;
     }
-    m_scale = m_frameSize.height / m_designSize.height;
-    m_visibleSize = {m_frameSize.width / m_scale, m_designSize.height};
+    const float scale = m_frameSize.height / m_designSize.height;
+    m_visibleSize = {std::max(m_frameSize.width / scale, m_minimumWidth), m_designSize.height};
+}
+
+Size Director::pageSize() const {
+    if (m_running && m_running->pageSize().height > 0) return m_running->pageSize();
+    return m_visibleSize;
+}
+
+Viewport Director::pageViewport() const {
+    return fitPage(pageSize(), m_frameSize);
 }
 
 Vec2 Director::frameToDesign(Vec2 pixel) const {
-    return {pixel.x / m_scale, (m_frameSize.height - pixel.y) / m_scale};
+    const Viewport v = pageViewport();
+    return {(pixel.x - v.offset.x) / v.scale, (m_frameSize.height - v.offset.y - pixel.y) / v.scale};
 }
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
@@ -86,7 +118,8 @@ void Director::finishTransition() {
 }
 
 void Director::draw(Renderer& renderer) {
-    renderer.beginFrame(m_visibleSize);
+    const Size page = pageSize();
+    renderer.beginFrame(page);
     Affine root;
     if (m_outgoing) {
         float p = transitionProgress();
@@ -105,7 +138,7 @@ void Director::draw(Renderer& renderer) {
             break;
         case TransitionKind::MoveInLeft:
             m_outgoing->visit(renderer, root, 1);
-            renderer.beginLayer(LayerEffect::OffsetX, -m_visibleSize.width * (1 - p));
+            renderer.beginLayer(LayerEffect::OffsetX, -page.width * (1 - p));
             m_running->visit(renderer, root, 1);
             renderer.endLayer();
             break;

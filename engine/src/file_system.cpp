@@ -1,5 +1,6 @@
 #include "engine/file_system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,15 +54,32 @@ std::string FileSystem::soundPath(const std::string& name) const {
     return {};
 }
 
-bool FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+bool FileSystem::listOnce(const std::string& kind, const std::string& name) {
     std::string key = kind + ":" + name;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& m : m_missing)
-            if (m == key) return false;
-        m_missing.push_back(key);
-    }
+    std::lock_guard lock(m_mutex);
+    for (const auto& m : m_missing)
+        if (m == key) return false;
+    m_missing.push_back(key);
+    return true;
+}
+
+bool FileSystem::reportMissing(const std::string& kind, const std::string& name) {
+    if (!listOnce(kind, name)) return false;
     logLine("resources", "missing %s \"%s\"", kind.c_str(), name.c_str());
+    return true;
+}
+
+bool FileSystem::reportProblem(const std::string& kind, const std::string& name, const std::string& detail) {
+    if (!listOnce(kind, name)) return false;
+    logLine("resources", "%s \"%s\": %s", kind.c_str(), name.c_str(), detail.c_str());
+    return true;
+}
+
+bool FileSystem::reportUnsupported(const std::string& feature, const std::string& file) {
+    std::string key = "unsupported: " + feature + " in " + file;
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_missing.begin(), m_missing.end(), key) != m_missing.end()) return false;
+    m_missing.push_back(std::move(key));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include <png.h>
 
@@ -21,6 +22,10 @@ std::uint32_t bigEndian32(const unsigned char* p) {
 
 unsigned bigEndian16(const unsigned char* p) {
     return (unsigned(p[0]) << 8) | p[1];
+}
+
+std::uint32_t littleEndian24(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
 }
 
 bool readExactly(std::FILE* f, unsigned char* buf, std::size_t n) {
@@ -76,7 +81,120 @@ bool jpegSize(std::FILE* f, int& width, int& height) {
     }
 }
 
+// RIFF container; the first chunk says which of the three bitstreams follows, and each keeps
+// the size at a fixed place near the start.
+bool webpSize(std::FILE* f, int& width, int& height) {
+    unsigned char h[30] = {};
+    const std::size_t got = std::fread(h, 1, sizeof h, f);
+    if (got < 25 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WEBP", 4) != 0) return false;
+    const unsigned char* data = h + 20; // after the first chunk's name and length
+    std::uint32_t w = 0, hh = 0;
+    if (std::memcmp(h + 12, "VP8 ", 4) == 0) {
+        if (got < 30) return false;
+        // Lossy: a 3-byte frame tag whose lowest bit is 0 on a key frame, then a start code.
+        if ((data[0] & 1) != 0 || data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A) return false;
+        w = (data[6] | (unsigned(data[7]) << 8)) & 0x3FFF; // the top two bits are the upscaling
+        hh = (data[8] | (unsigned(data[9]) << 8)) & 0x3FFF;
+    } else if (std::memcmp(h + 12, "VP8L", 4) == 0) {
+        // Lossless: a signature byte, then 14 bits of width - 1 and 14 of height - 1.
+        if (data[0] != 0x2F) return false;
+        const std::uint32_t bits = data[1] | (std::uint32_t(data[2]) << 8) | (std::uint32_t(data[3]) << 16) |
+                                   (std::uint32_t(data[4]) << 24);
+        w = (bits & 0x3FFF) + 1;
+        hh = ((bits >> 14) & 0x3FFF) + 1;
+    } else if (std::memcmp(h + 12, "VP8X", 4) == 0) {
+        if (got < 30) return false;
+        // Extended: flags, three reserved bytes, then 24 bits each of canvas width - 1 and height - 1.
+        w = littleEndian24(data + 4) + 1;
+        hh = littleEndian24(data + 7) + 1;
+    } else {
+        return false;
+    }
+    if (w == 0 || hh == 0) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(hh);
+    return true;
+}
+
+struct Signature {
+    std::size_t at = 0;
+    std::string_view bytes;
+    const char* format = "";
+};
+
+using namespace std::string_view_literals;
+
+// Published magic numbers of picture and texture files; the first match names the file.
+constexpr Signature kSignatures[] = {
+    {0, "\x89PNG\r\n\x1A\n"sv, "PNG"},
+    {0, "\xFF\xD8\xFF"sv, "JPEG"},
+    {8, "WEBP"sv, "WebP"},
+    {0, "CCZ!"sv, "zlib-packed PVR texture (.pvr.ccz)"},
+    {0, "CCZp"sv, "encrypted PVR texture (.pvr.ccz)"},
+    {0, "PVR\x03"sv, "PVR texture (version 3)"},
+    {44, "PVR!"sv, "PVR texture (version 2)"},
+    {0, "\xABKTX 11\xBB\r\n\x1A\n"sv, "KTX texture"},
+    {0, "\xABKTX 20\xBB\r\n\x1A\n"sv, "KTX2 texture"},
+    {0, "DDS "sv, "DDS texture"},
+    {0, "\x13\xAB\xA1\x5C"sv, "ASTC texture"},
+    {0, "PKM "sv, "PKM (ETC) texture"},
+    {0, "GIF8"sv, "GIF"},
+    {0, "BM"sv, "BMP"},
+    {0, "II*\0"sv, "TIFF"},
+    {0, "MM\0*"sv, "TIFF"},
+    {0, "qoif"sv, "QOI"},
+    {0, "8BPS"sv, "Photoshop document"},
+    {4, "ftypavif"sv, "AVIF"},
+    {4, "ftypheic"sv, "HEIF"},
+    {4, "ftypmif1"sv, "HEIF"},
+    {0, "\xFF\x0A"sv, "JPEG XL"},
+    {4, "JXL \r\n\x87\n"sv, "JPEG XL"},
+    {0, "\x1F\x8B"sv, "gzip-packed file"},
+};
+
+struct Extension {
+    std::string_view suffix;
+    const char* format = "";
+};
+
+// Formats without a signature of their own (or wrapped in one that says nothing), by name.
+constexpr Extension kExtensions[] = {
+    {".pvr.ccz", "PVR texture (.pvr.ccz)"},
+    {".pvr.gz", "PVR texture (.pvr.gz)"},
+    {".pvr", "PVR texture"},
+    {".tga", "TGA"},
+    {".svg", "SVG"},
+    {".ktx", "KTX texture"},
+    {".dds", "DDS texture"},
+    {".astc", "ASTC texture"},
+    {".pkm", "PKM (ETC) texture"},
+};
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = text[text.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string imageFormatName(const std::string& path) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return "a file that cannot be opened";
+    unsigned char head[64] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, f.get());
+    if (got == 0) return "an empty file";
+    for (const Signature& s : kSignatures)
+        if (s.at + s.bytes.size() <= got && std::memcmp(head + s.at, s.bytes.data(), s.bytes.size()) == 0)
+            return s.format;
+    for (const Extension& e : kExtensions)
+        if (endsWithNoCase(path, e.suffix)) return e.format;
+    return "an unknown format";
+}
 
 bool readImageSize(const std::string& path, int& width, int& height) {
     File f(std::fopen(path.c_str(), "rb"));
@@ -85,6 +203,7 @@ bool readImageSize(const std::string& path, int& width, int& height) {
     if (first == EOF || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
     if (first == 0x89) return pngSize(f.get(), width, height);
     if (first == 0xFF) return jpegSize(f.get(), width, height);
+    if (first == 'R') return webpSize(f.get(), width, height);
     return false;
 }
 

@@ -336,7 +336,11 @@ Layer::Layer() {
 }
 
 Scene::Scene() {
-    if (Engine::exists()) m_contentSize = Engine::current().director().visibleSize();
+    if (!Engine::exists()) return;
+    Director& director = Engine::current().director();
+    director.layOutForFrame();
+    m_pageSize = director.visibleSize();
+    m_contentSize = m_pageSize;
 }
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/engine.h"
@@ -21,7 +22,10 @@ TexturePtr TextureCache::get(const std::string& name) {
         fs.reportMissing("picture", name);
         tex = std::make_shared<Texture>(name, "", Size{0, 0});
     } else if (!readImageSize(path, w, h)) {
-        logLine("resources", "unreadable picture \"%s\"", path.c_str());
+        // A format the engine reads names itself too: then the file is damaged, not foreign.
+        std::string format = imageFormatName(path);
+        if (format == "PNG" || format == "JPEG" || format == "WebP") format = "a damaged " + format;
+        logLine("resources", "unreadable picture \"%s\": %s", path.c_str(), format.c_str());
         fs.reportMissing("picture", name);
         tex = std::make_shared<Texture>(name, "", Size{0, 0});
     } else {
@@ -29,6 +33,16 @@ TexturePtr TextureCache::get(const std::string& name) {
     }
     m_textures.emplace(name, tex);
     return tex;
+}
+
+void TextureCache::checkStatedSize(const std::string& sheetFile, const Texture& texture, Size stated) {
+    if (texture.isPlaceholder() || stated.width <= 0 || stated.height <= 0) return;
+    const Size own = texture.size();
+    if (own.width == stated.width && own.height == stated.height) return;
+    char detail[512];
+    std::snprintf(detail, sizeof detail, "states %g x %g for \"%s\", which is %g x %g", stated.width,
+                  stated.height, texture.name().c_str(), own.width, own.height);
+    Engine::current().files().reportProblem("sheet size", sheetFile, detail);
 }
 
 std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect rect) {
@@ -67,6 +81,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         textureName = stdfs::path(plist).replace_extension(".png").string();
     }
     TexturePtr texture = Engine::current().textures().get(textureName);
+    TextureCache::checkStatedSize(plist, *texture, sheet.textureSize);
     for (const PlistFrame& pf : sheet.frames) {
         auto f = std::make_shared<SpriteFrame>();
         f->name = pf.name;

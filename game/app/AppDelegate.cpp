@@ -28,6 +28,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     eng::Director& director = engine.director();
     // The window-backed view of desktop builds is made by the platform before launch.
     director.setDesignResolution({960, 640});
+    director.setMinimumVisibleWidth(kNarrowestPageWidth);
     director.setDisplayStats(false);
     engine.setFrameInterval(0.025);
     engine.files().addSearchPath("res");

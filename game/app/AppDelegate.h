@@ -5,6 +5,11 @@
 
 #include <memory>
 
+// The narrowest visible width, in design points, the pages are laid out for: 3:2. Narrower,
+// their panels and buttons run over each other; a narrower screen shows them with bars above
+// and below instead.
+constexpr float kNarrowestPageWidth = 960;
+
 class AppDelegate {
 public:
     // Launch steps: design resolution, frame interval, search path, first scene.

@@ -5,14 +5,17 @@
 namespace {
 
 struct ControlWords {
-    const char* name;
-    const char* title;
+    const char* key;   // in store keys and dumps
+    const char* title; // on the options page
+    const char* words; // what it does, in the player's words
 };
 
+// In BattleControl's order.
 constexpr ControlWords kControlWords[] = {
-    {"up", "Up"},          {"down", "Down"},      {"left", "Left"},      {"right", "Right"},
-    {"attack", "Attack"},  {"skill1", "Skill 1"}, {"skill2", "Skill 2"}, {"skill3", "Skill 3"},
-    {"skill4", "Skill 4"}, {"guard", "Guard"},    {"charge", "Charge"},  {"pause", "Pause"},
+    {"up", "Up", "walk up"},          {"down", "Down", "walk down"},    {"left", "Left", "walk left"},
+    {"right", "Right", "walk right"}, {"attack", "Attack", "attack"},   {"skill1", "Skill 1", "skill 1"},
+    {"skill2", "Skill 2", "skill 2"}, {"skill3", "Skill 3", "skill 3"}, {"skill4", "Skill 4", "skill 4"},
+    {"guard", "Guard", "guard"},      {"charge", "Charge", "charge"},   {"pause", "Pause", "pause"},
 };
 static_assert(std::size(kControlWords) == BattleControl::Count, "one row per control");
 
@@ -25,7 +28,12 @@ const ControlWords* wordsOf(eng::ControlId control) {
 
 const char* battleControlName(eng::ControlId control) {
     const ControlWords* w = wordsOf(control);
-    return w ? w->name : nullptr;
+    return w ? w->words : "";
+}
+
+const char* battleControlKey(eng::ControlId control) {
+    const ControlWords* w = wordsOf(control);
+    return w ? w->key : nullptr;
 }
 
 const char* battleControlTitle(eng::ControlId control) {

@@ -338,7 +338,7 @@ nlohmann::json optionsPageDump() {
     const OptionsPage* page = OptionsPage::current();
     if (!page) return {{"open", false}};
     auto control = [](eng::ControlId c) {
-        return c >= 0 ? nlohmann::json(battleControlName(c)) : nlohmann::json();
+        return c >= 0 ? nlohmann::json(battleControlKey(c)) : nlohmann::json();
     };
     return {{"open", true},
             {"waitingKey", control(page->waitingKey())},

@@ -100,7 +100,7 @@ bool parseList(const std::string& text, std::vector<std::string>& out) {
 
 eng::ControlId controlNamed(std::string_view name) {
     for (eng::ControlId c = 0; c < BattleControl::Count; ++c)
-        if (name == battleControlName(c)) return c;
+        if (name == battleControlKey(c)) return c;
     return -1;
 }
 
@@ -159,12 +159,12 @@ void save(const char* key, bool value) {
 }
 
 void saveKeys(eng::ControlId control) {
-    eng::store().setString(std::string(kKeysPrefix) + battleControlName(control),
+    eng::store().setString(std::string(kKeysPrefix) + battleControlKey(control),
                            listText(gameOptions::keysOf(control)));
 }
 
 void savePad(eng::ControlId control) {
-    eng::store().setString(std::string(kPadPrefix) + battleControlName(control),
+    eng::store().setString(std::string(kPadPrefix) + battleControlKey(control),
                            listText(gameOptions::padInputsOf(control)));
 }
 
@@ -183,7 +183,7 @@ void applyBindings() {
 // Binds a key, or a controller input when pad, as the control's only one.
 bool bindInput(bool pad, eng::ControlId control, const std::string& input, std::string& refusal) {
     refusal.clear();
-    if (!battleControlName(control) || (pad ? !gameOptions::isPadInput(input) : input.empty())) {
+    if (!battleControlKey(control) || (pad ? !gameOptions::isPadInput(input) : input.empty())) {
         refusal = "That cannot be bound";
         return false;
     }
@@ -357,8 +357,8 @@ int heroDamageAfterAssist(int damage) {
 std::vector<std::string> storedKeys() {
     std::vector<std::string> keys = {kMusicVolume, kEffectsVolume, kFullScreen, kScreenShake, kGentleEnemies};
     for (eng::ControlId c = 0; c < BattleControl::Count; ++c) {
-        keys.push_back(std::string(kKeysPrefix) + battleControlName(c));
-        keys.push_back(std::string(kPadPrefix) + battleControlName(c));
+        keys.push_back(std::string(kKeysPrefix) + battleControlKey(c));
+        keys.push_back(std::string(kPadPrefix) + battleControlKey(c));
     }
     return keys;
 }
@@ -368,8 +368,8 @@ nlohmann::json dump() {
     nlohmann::json keys = nlohmann::json::object();
     nlohmann::json pad = nlohmann::json::object();
     for (eng::ControlId c = 0; c < BattleControl::Count; ++c) {
-        keys[battleControlName(c)] = keysOf(c);
-        pad[battleControlName(c)] = padInputsOf(c);
+        keys[battleControlKey(c)] = keysOf(c);
+        pad[battleControlKey(c)] = padInputsOf(c);
     }
     nlohmann::json j;
     j["musicVolume"] = o.musicVolume;

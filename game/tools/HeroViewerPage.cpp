@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
-#include <engine/button.h>
 #include <engine/director.h>
 #include <engine/engine.h>
 #include <engine/label.h>
 #include <engine/skeleton_node.h>
 #include <engine/sprite.h>
-#include <engine/touch.h>
 
 #include "fighters/RoleFighterObject.h"
+#include "tools/viewer_controls.h"
 
 namespace {
 // One engine step at this speed advances the timeline by exactly one frame.
@@ -38,38 +37,18 @@ bool HeroViewerPage::init() {
     m_label = label.get();
     addChild(label, 10);
 
-    struct Row {
-        const char* title;
-        float x;
-        void (*act)(HeroViewerPage&);
-    };
-    const Row rows[] = {
-        {"HERO 1", 0.1f, [](HeroViewerPage& p) { p.showHero(1); }},
-        {"HERO 2", 0.22f, [](HeroViewerPage& p) { p.showHero(2); }},
-        {"HERO 3", 0.34f, [](HeroViewerPage& p) { p.showHero(3); }},
-        {"PREV", 0.52f, [](HeroViewerPage& p) { p.nextAnimation(-1); }},
-        {"NEXT", 0.64f, [](HeroViewerPage& p) { p.nextAnimation(1); }},
-        {"PAUSE", 0.78f, [](HeroViewerPage& p) { p.togglePause(); }},
-        {"STEP", 0.9f, [](HeroViewerPage& p) { p.stepFrame(); }},
-    };
-    for (const Row& r : rows) {
-        auto b = eng::Button::create("viewer_btn.png");
-        b->setTitleFontName("font/Impact.ttf");
-        b->setTitleFontSize(22);
-        b->setTitleText(r.title);
-        b->setPosition(r.x * vs.width, 0.08f * vs.height);
-        auto act = r.act;
-        b->setTouchHandler([this, act](eng::Node*, eng::TouchPhase phase, eng::Node*) {
-            if (phase == eng::TouchPhase::Ended) act(*this);
-        });
-        addChild(b, 10);
-    }
-
-    auto keys = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
-    keys->onKey = [this](const std::string& key, bool down) {
-        if (down) onKey(key);
-    };
-    addTouchListener(keys);
+    addViewerButtons(*this,
+                     {
+                         {"HERO 1", 0.1f, [this] { showHero(1); }},
+                         {"HERO 2", 0.22f, [this] { showHero(2); }},
+                         {"HERO 3", 0.34f, [this] { showHero(3); }},
+                         {"PREV", 0.52f, [this] { nextAnimation(-1); }},
+                         {"NEXT", 0.64f, [this] { nextAnimation(1); }},
+                         {"PAUSE", 0.78f, [this] { togglePause(); }},
+                         {"STEP", 0.9f, [this] { stepFrame(); }},
+                     },
+                     22);
+    addViewerKeys(*this, [this](const std::string& key) { onKey(key); });
 
     showHero(1);
     scheduleUpdate();

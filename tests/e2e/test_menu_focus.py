@@ -184,6 +184,13 @@ with tempfile.TemporaryDirectory() as tmp:
     summary = json.loads(p.stdout.splitlines()[-1])
     check(p.returncode == 0 and summary["match"] is True, f"the replay plays the same: {summary}")
 
+# --help names the menu keys and buttons, from the table the focus reads.
+helptext = subprocess.run([brawler, "--help"], capture_output=True, text=True, timeout=30).stdout
+for action, wanted in [("move the focus", ("Up", "dpup")), ("press it", ("Return", "; a")),
+                       ("back, close", ("Escape", "; b"))]:
+    line = next((ln for ln in helptext.splitlines() if ln.strip().startswith(action)), "")
+    check(all(w in line for w in wanted), f"--help: {action!r} names {wanted}: {line!r}")
+
 # Bad pad lines stop the run with a reason.
 for script in ("pad\n", "pad dpad_up\n", "pad a b\n"):
     _, err = run(brawler, script, expect_rc=2)

@@ -4,6 +4,7 @@
 #include <engine/engine.h>
 #include <engine/log.h>
 
+#include <cmath>
 #include <functional>
 
 #include <memory>
@@ -44,6 +45,82 @@ TEST(Director, VisibleSizeFollowsTheFixedHeightPolicy) {
         EXPECT_FLOAT_EQ(engine.director().visibleSize().height, c.visible.height);
         EXPECT_EQ(engine.director().visibleOrigin(), (eng::Vec2{0, 0}));
         EXPECT_EQ(std::make_shared<eng::Scene>()->contentSize(), engine.director().visibleSize());
+    }
+}
+
+// A running page keeps the size it was laid out for: a new frame size scales it to fit and
+// centres it, touches map through the same, and the next page is laid out for the new frame.
+TEST(Director, AResizedFrameLetterboxesTheRunningPageAndTheNextPageTakesItsWidth) {
+    struct Case {
+        const char* what;
+        eng::Size resized;
+        float scale;
+        eng::Vec2 offset; // pixels from the left and bottom edges
+        float nextWidth;  // of the page laid out after the resize
+    };
+    const Case cases[] = {
+        {"wider", {1440, 640}, 1, {240, 0}, 1440},
+        {"taller", {960, 960}, 1, {0, 160}, 960 * 640 / 960.0f},
+        {"smaller, same shape", {480, 320}, 0.5f, {0, 0}, 960},
+        {"twice, wider", {2880, 1280}, 2, {480, 0}, 1440},
+        {"narrower and shorter", {600, 600}, 0.625f, {0, 100}, 640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::EngineOptions o;
+        o.frameSize = {960, 640};
+        eng::Engine engine(o);
+        eng::Director& d = engine.director();
+        d.runWithScene(std::make_shared<eng::Scene>());
+        d.setFrameSize(c.resized);
+        EXPECT_EQ(d.visibleSize(), (eng::Size{960, 640}));
+        const eng::Viewport v = d.pageViewport();
+        EXPECT_FLOAT_EQ(v.scale, c.scale);
+        EXPECT_FLOAT_EQ(v.offset.x, c.offset.x);
+        EXPECT_FLOAT_EQ(v.offset.y, c.offset.y);
+        EXPECT_FLOAT_EQ(d.contentScale(), c.scale);
+        // The page's corners, given as window pixels (y down), land on the page's corners.
+        const eng::Vec2 topLeft = d.frameToDesign({c.offset.x, c.offset.y});
+        EXPECT_NEAR(topLeft.x, 0, 1e-3);
+        EXPECT_NEAR(topLeft.y, 640, 1e-3);
+        const eng::Vec2 bottomRight =
+            d.frameToDesign({c.resized.width - c.offset.x, c.resized.height - c.offset.y});
+        EXPECT_NEAR(bottomRight.x, 960, 1e-3);
+        EXPECT_NEAR(bottomRight.y, 0, 1e-3);
+
+        auto next = std::make_shared<eng::Scene>();
+        EXPECT_NEAR(d.visibleSize().width, c.nextWidth, 0.01);
+        EXPECT_EQ(next->pageSize(), d.visibleSize());
+        d.replaceScene(next);
+        EXPECT_NEAR(d.pageViewport().offset.x, 0, 0.5);
+        EXPECT_NEAR(d.frameToDesign({0, c.resized.height}).x, 0, 1e-3);
+    }
+}
+
+TEST(Director, TheMinimumVisibleWidthKeepsNarrowFramesFromSqueezingThePage) {
+    struct Case {
+        eng::Size frame;
+        float visibleWidth;
+        float offsetY; // bars above and below
+    };
+    const Case cases[] = {
+        {{1024, 768}, 960, 0.5f * (768 - 640 * 1024 / 960.0f)},
+        {{700, 640}, 960, 0.5f * (640 - 640 * 700 / 960.0f)},
+        {{1136, 640}, 1136, 0},
+        {{960, 640}, 960, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        eng::EngineOptions o;
+        o.frameSize = c.frame;
+        eng::Engine engine(o);
+        eng::Director& d = engine.director();
+        d.setMinimumVisibleWidth(960);
+        EXPECT_NEAR(d.visibleSize().width, c.visibleWidth, 0.01);
+        EXPECT_FLOAT_EQ(d.visibleSize().height, 640);
+        d.runWithScene(std::make_shared<eng::Scene>());
+        EXPECT_NEAR(d.pageViewport().offset.y, std::floor(c.offsetY), 1e-3);
+        EXPECT_NEAR(d.pageViewport().offset.x, 0, 1e-3);
     }
 }
 

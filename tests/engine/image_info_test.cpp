@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
@@ -16,6 +17,7 @@ namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 class ImageInfoTest : public ::testing::Test {
@@ -38,6 +40,14 @@ protected:
         std::ofstream out(path(name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path(name);
+    }
+
+    // Refused, with the size left as it was.
+    void expectRefused(const std::string& name, const Bytes& bytes) const {
+        int w = -1, h = -1;
+        EXPECT_FALSE(readImageSize(writeBytes(name, bytes), w, h));
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(h, -1);
     }
 
     static Bytes readBytes(const std::string& file) {
@@ -184,6 +194,42 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// RIFF container around a first chunk, as the WebP container layout has it.
+Bytes webp(const char* chunk, const Bytes& payload) {
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    const auto riff = n + 12; // "WEBP", the chunk's name and length, its payload
+    auto le32 = [](std::uint32_t v) {
+        return Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    };
+    return concat(
+        {{'R', 'I', 'F', 'F'}, le32(riff), {'W', 'E', 'B', 'P'}, Bytes(chunk, chunk + 4), le32(n), payload});
+}
+
+// Lossy key frame: tag, start code 9D 01 2A, 14-bit sizes with two scaling bits on top.
+Bytes vp8(int width, int height, int scaleBits = 0) {
+    const int w = width | (scaleBits << 14), h = height | (scaleBits << 14);
+    return webp("VP8 ", {0x50, 0x01, 0x00, 0x9D, 0x01, 0x2A, static_cast<std::uint8_t>(w),
+                         static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(h),
+                         static_cast<std::uint8_t>(h >> 8), 0, 0});
+}
+
+// Lossless: 0x2F, then width - 1 and height - 1 in 14 bits each, low bits first.
+Bytes vp8l(int width, int height) {
+    const std::uint32_t bits = std::uint32_t(width - 1) | (std::uint32_t(height - 1) << 14) | (1u << 28);
+    return webp("VP8L",
+                {0x2F, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24), 0, 0, 0});
+}
+
+// Extended: flags, three reserved bytes, canvas width - 1 and height - 1 in 24 bits each.
+Bytes vp8x(int width, int height) {
+    const int w = width - 1, h = height - 1;
+    return webp("VP8X", {0x10, 0, 0, 0, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                         static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(h),
+                         static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16)});
+}
+
 const Bytes kSoi = {0xFF, 0xD8};
 const Bytes kApp0 = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
 const Bytes kDqt = segment(0xDB, {0x00, 0x10, 0x0B});
@@ -242,11 +288,106 @@ TEST_F(ImageInfoTest, JpegWithoutAUsableFrameHeaderIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int w = -1, h = -1;
-        EXPECT_FALSE(readImageSize(writeBytes("bad.jpg", c.bytes), w, h));
-        EXPECT_EQ(w, -1);
-        EXPECT_EQ(h, -1);
+        expectRefused("bad.jpg", c.bytes);
     }
+}
+
+TEST_F(ImageInfoTest, WebpSizeComesFromEachBitstreamHeader) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"lossy", vp8(300, 17), 300, 17},
+        {"lossy with upscaling bits", vp8(64, 48, 3), 64, 48},
+        {"lossy largest", vp8(16383, 1), 16383, 1},
+        {"lossless", vp8l(1, 1), 1, 1},
+        {"lossless wide", vp8l(16384, 2), 16384, 2},
+        {"lossless odd", vp8l(513, 1023), 513, 1023},
+        {"extended", vp8x(2048, 1024), 2048, 1024},
+        {"extended past 16 bits", vp8x(70000, 3), 70000, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = -1, h = -1;
+        ASSERT_TRUE(readImageSize(writeBytes("page.png", c.bytes), w, h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(imageFormatName(path("page.png")), "WebP");
+    }
+
+    struct Damage {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes interFrame = vp8(10, 10);
+    interFrame[20] |= 1;
+    Bytes badStart = vp8(10, 10);
+    badStart[24] = 0;
+    Bytes badSignature = vp8l(10, 10);
+    badSignature[20] = 0x2E;
+    Bytes otherChunk = vp8l(10, 10);
+    otherChunk[15] = 'Q';
+    Bytes notWebp = vp8l(10, 10);
+    notWebp[9] = 'A';
+    const Bytes full = vp8l(10, 10);
+    for (const Damage& d :
+         std::vector<Damage>{{"zero lossy width", vp8(0, 10)},
+                             {"zero lossy height", vp8(10, 0)},
+                             {"not a key frame", interFrame},
+                             {"no start code", badStart},
+                             {"no lossless signature", badSignature},
+                             {"unknown first chunk", otherChunk},
+                             {"other RIFF file", notWebp},
+                             {"cut in the header", Bytes(full.begin(), full.begin() + 22)}}) {
+        SCOPED_TRACE(d.what);
+        expectRefused("bad.webp", d.bytes);
+    }
+}
+
+TEST_F(ImageInfoTest, FormatIsNamedBySignatureThenByName) {
+    auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+    Bytes pvr2(52, 0);
+    std::memcpy(pvr2.data() + 44, "PVR!", 4);
+    const Bytes px = pattern(2, 2);
+    ASSERT_TRUE(writePng(path("real.png"), 2, 2, px.data()));
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {"a.png", readBytes(path("real.png")), "PNG"},
+        {"a.jpg", concat({kSoi, {0xFF}}), "JPEG"},
+        {"a.webp", vp8l(4, 4), "WebP"},
+        {"a.pvr.ccz", text("CCZ!\0\0\0\2\0\0\0\0\0\0\1\0x"sv), "zlib-packed PVR texture (.pvr.ccz)"},
+        {"b.pvr.ccz", text("CCZp\0\0\0\2"sv), "encrypted PVR texture (.pvr.ccz)"},
+        {"c.pvr.ccz", text("\0\1\2\3 garbage"sv), "PVR texture (.pvr.ccz)"},
+        {"a.pvr", text("PVR\3\0\0\0\0"sv), "PVR texture (version 3)"},
+        {"b.pvr", pvr2, "PVR texture (version 2)"},
+        {"a.ktx", {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'}, "KTX texture"},
+        {"a.ktx2", {0xAB, 'K', 'T', 'X', ' ', '2', '0', 0xBB, '\r', '\n', 0x1A, '\n'}, "KTX2 texture"},
+        {"a.dds", text("DDS |\0\0\0"sv), "DDS texture"},
+        {"a.astc", {0x13, 0xAB, 0xA1, 0x5C, 4, 4, 1}, "ASTC texture"},
+        {"a.pkm", text("PKM 10\0\0"sv), "PKM (ETC) texture"},
+        {"a.gif", text("GIF89a\1\0\1\0"sv), "GIF"},
+        {"a.bmp", text("BM6\0\0\0"sv), "BMP"},
+        {"a.tif", text("II*\0\10\0\0\0"sv), "TIFF"},
+        {"b.tif", text("MM\0*\0\0\0\10"sv), "TIFF"},
+        {"a.avif", text("\0\0\0\34ftypavif"sv), "AVIF"},
+        {"renamed.png", text("\0\0\0\30ftypheic"sv), "HEIF"},
+        {"a.tga", {0, 0, 2, 0, 0, 0, 0, 0}, "TGA"},
+        {"A.TGA", {0, 0, 2, 0, 0, 0, 0, 0}, "TGA"},
+        {"a.png.txt", text("hello"sv), "an unknown format"},
+        {"empty.png", {}, "an empty file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(imageFormatName(writeBytes(c.file, c.bytes)), c.format);
+    }
+    EXPECT_EQ(imageFormatName(path("missing.png")), "a file that cannot be opened");
 }
 
 TEST_F(ImageInfoTest, KindIsToldByContentNotExtension) {

@@ -197,9 +197,13 @@ TEST(SpineAtlasTest, ReadsEveryPageOfAnAtlas) {
     std::string error;
     ASSERT_TRUE(parseSpineAtlas(two, atlas, error)) << error;
     EXPECT_EQ(atlas.pages, (std::vector<std::string>{"fx.png", "more.png"}));
+    EXPECT_EQ(atlas.pageSizes, (std::vector<Size>{{64, 32}, {16, 16}}));
     ASSERT_NE(atlas.find("dot"), nullptr);
     EXPECT_EQ(atlas.find("dot")->page, "more.png");
     EXPECT_EQ(atlas.find("dot")->original, (Size{16, 16}));
+    SpineAtlas unsized;
+    ASSERT_TRUE(parseSpineAtlas("unsized.png\ndot\n  xy: 0, 0\n  size: 4, 4\n", unsized, error)) << error;
+    EXPECT_EQ(unsized.pageSizes, (std::vector<Size>{{0, 0}}));
 }
 
 struct BrokenText {
@@ -740,6 +744,28 @@ TEST_F(SpineNodeTest, NodesShareTheParsedFiles) {
     EXPECT_EQ(countLines(engine, "no region \"ghost\""), 2);
 }
 
+TEST_F(SpineNodeTest, PageOfAnotherSizeThanStatedIsReportedOncePerAtlas) {
+    // Two pages of three are not the size the atlas says: one line for the file, and it still draws.
+    const std::string pages =
+        std::string(kAtlasOld) + "\nsmall.png\nsize: 16,16\n" + "\nwide.png\nsize: 64,8\n";
+    writeEffect("effect/sized", kSkeleton, pages);
+    writePicture(m_dir / "effect/small.png", 8, 8);
+    writePicture(m_dir / "effect/wide.png", 32, 8);
+    writeFile(m_dir / "effect/right.atlas", std::string(kAtlasOld) + "\nwide.png\nsize: 32,8\n");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(
+            SkeletonAnimation::createWithJsonFile("effect/sized.json", "effect/sized.atlas")->isEmpty());
+        EXPECT_FALSE(
+            SkeletonAnimation::createWithJsonFile("effect/sized.json", "effect/right.atlas")->isEmpty());
+    }
+    EXPECT_EQ(countLines(engine,
+                         "sheet size \"effect/sized.atlas\": states 16 x 16 for \"effect/small.png\", "
+                         "which is 8 x 8"),
+              1);
+    EXPECT_EQ(countLines(engine, "sheet size"), 1);
+    EXPECT_EQ(engine.files().missing(), std::vector<std::string>{"sheet size:effect/sized.atlas"});
+}
+
 // No fixture: each engine here is the only one while it lives.
 TEST(SpineCacheTest, ANewEngineReadsTheFilesAgain) {
     fs::path dir = testDir();
@@ -764,6 +790,76 @@ TEST(SpineCacheTest, ANewEngineReadsTheFilesAgain) {
     kept.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// --- skins
+
+// The body slot shows nothing in the default skin; "red" and "blue" give it a picture each,
+// and "caped" adds a skin-only bone with a slot of its own.
+const char* kSkinned = R"({
+"skeleton": { "spine": "4.1.17" },
+"bones": [ { "name": "root" }, { "name": "cape", "parent": "root", "x": 7, "skin": true } ],
+"slots": [
+    { "name": "hat", "bone": "root", "attachment": "hat" },
+    { "name": "body", "bone": "root", "attachment": "body" },
+    { "name": "cloth", "bone": "cape", "attachment": "cloth" }
+],
+"skins": [
+    { "name": "default", "attachments": { "hat": { "hat": { "path": "spark", "width": 10, "height": 24 } } } },
+    { "name": "red", "attachments": { "body": { "body": { "path": "glow", "width": 24, "height": 20 } } } },
+    { "name": "blue", "attachments": { "body": { "body": { "path": "spark", "width": 10, "height": 24 },
+                                                 "alt": { "path": "glow", "width": 24, "height": 20 } } } },
+    { "name": "caped", "bones": [ "cape" ],
+      "attachments": { "cloth": { "cloth": { "path": "glow", "width": 24, "height": 20 } } } }
+],
+"animations": {
+    "swap": { "slots": { "body": { "attachment": [ { "time": 0.5, "name": "alt" } ] } } }
+}
+})";
+
+TEST_F(SpineNodeTest, SkinsChooseWhatSlotsShow) {
+    writeEffect("effect/skinned", kSkinned, kAtlasOld);
+    auto node = SkeletonAnimation::createWithJsonFile("effect/skinned.json", "effect/skinned.atlas");
+    ASSERT_FALSE(node->isEmpty());
+    EXPECT_EQ(node->skinNames(), (std::vector<std::string>{"default", "red", "blue", "caped"}));
+    EXPECT_EQ(node->animationNames(), std::vector<std::string>{"swap"});
+
+    struct Case {
+        const char* skin;
+        bool known;
+        std::vector<Rect> sources; // in drawing order
+    };
+    const Case cases[] = {
+        {"default", true, {kSpark}},      {"red", true, {kSpark, kGlow}},
+        {"blue", true, {kSpark, kSpark}}, {"green", false, {kSpark, kSpark}}, // unknown: the blue skin stays
+        {"caped", true, {kSpark, kGlow}}, // the body has nothing, the cape's slot shows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        EXPECT_EQ(node->setSkin(c.skin), c.known);
+        auto quads = drawn(*node);
+        ASSERT_EQ(quads.size(), c.sources.size());
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            EXPECT_EQ(str(quads[i].source), str(c.sources[i]));
+    }
+    EXPECT_EQ(countLines(engine, "no skin \"green\""), 1);
+    // The skin-only bone stands 7 right of the root.
+    auto quads = drawn(*node);
+    EXPECT_EQ(str(quads[1].toWorld.apply(attachmentCentre(quads[1]))), str(Vec2{7, 0}));
+
+    // An attachment key switches to the skin's attachment of that name.
+    node->setSkin("blue");
+    node->setAnimation(0, "swap", false);
+    node->update(0.5f);
+    quads = drawn(*node);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(str(quads[1].source), str(kGlow));
+    node->setSkin("red"); // no "alt" in red or the default skin
+    EXPECT_EQ(drawn(*node).size(), 1u);
+    std::string error;
+    auto data = parseSpineSkeleton(kSkinned, 1.0f, error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_EQ(spineSkinNames(*data), node->skinNames());
 }
 
 } // namespace

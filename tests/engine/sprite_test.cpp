@@ -162,6 +162,31 @@ TEST_F(SpriteTest, UnreadablePictureNamesTheFile) {
     EXPECT_EQ(logLinesWith("broken.png"), 2); // the unreadable file, then the missing picture
 }
 
+TEST_F(SpriteTest, UnreadablePictureLineNamesItsFormat) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {"hero.pvr.ccz", std::string("CCZ!\0\0\0\2", 8), "zlib-packed PVR texture (.pvr.ccz)"},
+        {"page.ktx", "\xABKTX 11\xBB\r\n\x1A\n", "KTX texture"},
+        {"page.png", "DDS |", "DDS texture"},
+        {"cut.png", "\x89PNG\r\n\x1A\n", "a damaged PNG"},
+        {"cut.webp", std::string("RIFF\x10\0\0\0WEBPVP8L", 16), "a damaged WebP"},
+        {"notes.png", "hello", "an unknown format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeText(c.file, c.bytes);
+        Sprite::create(c.file);
+        Sprite::create(c.file);
+        const std::string line = "unreadable picture \"" + (m_dir / c.file).string() + "\": " + c.format;
+        EXPECT_EQ(logLinesWith(line), 1);
+        EXPECT_EQ(missingCount(std::string("picture:") + c.file), 1);
+    }
+}
+
 // --- sheets
 
 PlistFrame plistFrame(const std::string& name, Rect rect, Size source = {}, Vec2 offset = {}) {
@@ -171,6 +196,33 @@ PlistFrame plistFrame(const std::string& name, Rect rect, Size source = {}, Vec2
     f.sourceSize = source.width > 0 ? source : rect.size;
     f.offset = offset;
     return f;
+}
+
+TEST_F(SpriteTest, SheetStatingAnotherPictureSizeIsReportedOncePerFile) {
+    writePicture("atlas.png", 128, 64);
+    auto sheetStating = [&](const std::string& plist, Size stated) {
+        PlistSheet sheet;
+        sheet.textureFile = "atlas.png";
+        sheet.textureSize = stated;
+        sheet.frames = {plistFrame(plist + "_1.png", {2, 2, 30, 40})};
+        writeText(plist, writeFramePlist(sheet));
+        return engine.frames().addSpriteFramesWithFile(plist);
+    };
+    EXPECT_TRUE(sheetStating("right.plist", {128, 64}));
+    EXPECT_TRUE(sheetStating("unstated.plist", {0, 0}));
+    EXPECT_TRUE(engine.files().missing().empty());
+
+    // Still loaded: the frames may well be right, but the artist should know.
+    EXPECT_TRUE(sheetStating("halved.plist", {64, 32}));
+    EXPECT_TRUE(sheetStating("taller.plist", {128, 65}));
+    engine.frames().clear();
+    EXPECT_TRUE(sheetStating("halved.plist", {64, 32}));
+    EXPECT_NE(engine.frames().findFrame("halved.plist_1.png"), nullptr);
+    EXPECT_EQ(
+        logLinesWith("sheet size \"halved.plist\": states 64 x 32 for \"atlas.png\", which is 128 x 64"), 1);
+    EXPECT_EQ(logLinesWith("sheet size \"taller.plist\": states 128 x 65"), 1);
+    EXPECT_EQ(engine.files().missing(),
+              (std::vector<std::string>{"sheet size:halved.plist", "sheet size:taller.plist"}));
 }
 
 struct SheetCase {

@@ -3,15 +3,18 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -24,6 +27,7 @@
 #include "engine/file_system.h"
 #include "engine/image_info.h"
 #include "engine/label.h"
+#include "engine/plist.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "sdl_audio.h"
@@ -78,7 +82,7 @@ protected:
         return *m_engine;
     }
 
-    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+    static std::vector<std::uint8_t> opaque(int w, int h, const std::function<Rgb(int, int)>& colorAt) {
         std::vector<std::uint8_t> rgba;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -86,7 +90,23 @@ protected:
                 rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
                                          static_cast<std::uint8_t>(c.b), 255});
             }
+        return rgba;
+    }
+
+    void writePicture(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
         ASSERT_TRUE(eng::writePng((m_dir / name).string(), w, h, rgba.data()));
+    }
+
+    // Lossless, so every pixel comes back as written.
+    void writeWebp(const std::string& name, int w, int h, const std::function<Rgb(int, int)>& colorAt) {
+        const std::vector<std::uint8_t> rgba = opaque(w, h, colorAt);
+        std::uint8_t* out = nullptr;
+        const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
+        ASSERT_GT(size, 0u);
+        std::ofstream(m_dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
+        WebPFree(out);
     }
 
     void writeSolid(const std::string& name, Rgb c) {
@@ -140,6 +160,45 @@ TEST_F(SdlBackendTest, SpriteLandsWherePointsMapToPixels) {
     EXPECT_TRUE(shot.at(400, 100).isBlack());
 }
 
+TEST_F(SdlBackendTest, WebpPicturesAndSheetPagesDraw) {
+    // Left half red, right half blue, as a picture of its own and as the page of a sheet.
+    eng::Engine& engine = makeEngine();
+    auto halves = [](int x, int) { return x < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; };
+    writeWebp("halves.webp", 20, 10, halves);
+    writeWebp("page.webp", 40, 10, [&](int x, int y) { return x < 20 ? halves(x, y) : Rgb{}; });
+    eng::PlistSheet sheet;
+    sheet.textureFile = "page.webp";
+    sheet.textureSize = {40, 10};
+    eng::PlistFrame frame;
+    frame.name = "halves";
+    frame.rect = {0, 0, 20, 10};
+    frame.sourceSize = {20, 10};
+    sheet.frames = {frame};
+    std::ofstream(m_dir / "page.plist") << eng::writeFramePlist(sheet);
+    ASSERT_TRUE(engine.frames().addSpriteFramesWithFile("page.plist"));
+
+    auto scene = eng::Node::make<eng::Scene>();
+    auto picture = eng::Sprite::create("halves.webp");
+    EXPECT_EQ(picture->contentSize().width, 20);
+    EXPECT_EQ(picture->contentSize().height, 10);
+    picture->setPosition(100, 100);
+    scene->addChild(picture);
+    auto framed = eng::Sprite::createWithSpriteFrameName("halves");
+    framed->setPosition(300, 100);
+    scene->addChild(framed);
+    engine.director().runWithScene(scene);
+    EXPECT_TRUE(engine.files().missing().empty());
+
+    Shot shot = shoot();
+    for (int x : {100, 300}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(shot.at(x - 5, 540).isRed());
+        EXPECT_TRUE(shot.at(x + 5, 540).isBlue());
+        EXPECT_TRUE(shot.at(x + 15, 540).isBlack());
+        EXPECT_TRUE(shot.at(x, 548).isBlack());
+    }
+}
+
 TEST_F(SdlBackendTest, FlipMirrorsThePicture) {
     eng::Engine& engine = makeEngine();
     writePicture("halves.png", 20, 20, [](int x, int) { return x < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
@@ -177,7 +236,8 @@ TEST_F(SdlBackendTest, TurnedSpriteTurnsClockwise) {
 
 TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     // The upright picture is 20 x 10, left half red; the sheet holds it turned clockwise,
-    // so its left half is the stored block's top half.
+    // so its left half is the stored block's top half. Mirrored, as enemies facing left are,
+    // it must stay upright with its halves swapped, not turn or squash.
     eng::Engine& engine = makeEngine();
     writePicture("sheet.png", 10, 20, [](int, int y) { return y < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
     auto frame = std::make_shared<eng::SpriteFrame>();
@@ -190,15 +250,30 @@ TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     auto sprite = eng::Sprite::createWithSpriteFrame(frame);
     sprite->setPosition(100, 100);
     scene->addChild(sprite);
+    auto mirrored = eng::Sprite::createWithSpriteFrame(frame);
+    mirrored->setPosition(300, 100);
+    mirrored->setFlipX(true);
+    scene->addChild(mirrored);
     engine.director().runWithScene(scene);
 
     Shot shot = shoot();
-    EXPECT_TRUE(shot.at(93, 540).isRed());
-    EXPECT_TRUE(shot.at(107, 540).isBlue());
-    EXPECT_FALSE(shot.at(100, 537).isBlack());
-    EXPECT_FALSE(shot.at(100, 543).isBlack());
-    EXPECT_TRUE(shot.at(100, 532).isBlack());
-    EXPECT_TRUE(shot.at(100, 548).isBlack());
+    struct Case {
+        int x;
+        bool redOnLeft;
+    };
+    for (const Case c : {Case{100, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(shot.at(c.x - 7, 540).isRed(), c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x + 7, 540).isBlue(), c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x - 7, 540).isBlue(), !c.redOnLeft);
+        EXPECT_EQ(shot.at(c.x + 7, 540).isRed(), !c.redOnLeft);
+        EXPECT_FALSE(shot.at(c.x, 537).isBlack());
+        EXPECT_FALSE(shot.at(c.x, 543).isBlack());
+        EXPECT_TRUE(shot.at(c.x, 532).isBlack());
+        EXPECT_TRUE(shot.at(c.x, 548).isBlack());
+        EXPECT_TRUE(shot.at(c.x - 12, 540).isBlack());
+        EXPECT_TRUE(shot.at(c.x + 12, 540).isBlack());
+    }
 }
 
 TEST_F(SdlBackendTest, ShapesFillTheirPixels) {
@@ -251,6 +326,72 @@ TEST_F(SdlBackendTest, ShapesFillTheirPixels) {
         EXPECT_TRUE(p.want(c)) << p.what << " at (" << p.x << ", " << p.y << "): " << c.r << " " << c.g << " "
                                << c.b;
     }
+}
+
+// A page laid out at 960 x 640 and then shown in another frame: scaled whole, centred, with
+// black bars, and nothing of it (not even a node past its right edge) drawn in the bars.
+TEST_F(SdlBackendTest, AResizedFrameShowsThePageScaledAndCentred) {
+    struct Case {
+        const char* what;
+        Size frame;
+        int left, top, right, bottom; // the page's pixels, right and bottom excluded
+    };
+    const Case cases[] = {
+        {"wider", {1440, 640}, 240, 0, 1200, 640},
+        {"taller", {960, 960}, 0, 160, 960, 800},
+        {"half, wider", {720, 320}, 120, 0, 600, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Engine& engine = makeEngine();
+        auto scene = eng::Node::make<eng::Scene>();
+        auto shapes = eng::DrawNode::create();
+        shapes->drawSolidRect({0, 0}, {960, 640}, {255, 0, 0});
+        shapes->drawSolidRect({960, 0}, {1200, 640}, {0, 0, 255}); // past the page's right edge
+        shapes->drawSolidRect({0, 600}, {40, 640}, {0, 0, 255});   // the page's top-left corner
+        scene->addChild(shapes);
+        engine.director().runWithScene(scene);
+        engine.director().setFrameSize(c.frame);
+
+        Shot shot = shoot();
+        ASSERT_EQ(shot.width, static_cast<int>(c.frame.width));
+        ASSERT_EQ(shot.height, static_cast<int>(c.frame.height));
+        const int midX = (c.left + c.right) / 2, midY = (c.top + c.bottom) / 2;
+        EXPECT_TRUE(shot.at(midX, midY).isRed());
+        EXPECT_TRUE(shot.at(c.left + 1, c.top + 1).isBlue());
+        EXPECT_TRUE(shot.at(c.right - 2, c.bottom - 2).isRed());
+        if (c.left > 0) {
+            EXPECT_TRUE(shot.at(c.left - 1, midY).isBlack());
+            EXPECT_TRUE(shot.at(c.right, midY).isBlack()) << "the node past the edge shows in the bar";
+        }
+        if (c.top > 0) {
+            EXPECT_TRUE(shot.at(midX, c.top - 1).isBlack());
+            EXPECT_TRUE(shot.at(midX, c.bottom).isBlack());
+        }
+    }
+}
+
+TEST_F(SdlBackendTest, ScreenshotsAreNamedByTheirTimeAndNeverReplaceOne) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 24;
+    local.tm_hour = 9;
+    local.tm_min = 5;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    const std::time_t when = std::mktime(&local);
+    const std::string names[] = {"screenshot-20261224-090507.png", "screenshot-20261224-090507-2.png",
+                                 "screenshot-20261224-090507-3.png"};
+    for (const std::string& name : names) {
+        const std::string path = eng::nextScreenshotPath(m_dir.string(), when);
+        EXPECT_EQ(fs::path(path), m_dir / name);
+        std::ofstream(path) << "taken";
+    }
+    // The next second starts afresh.
+    EXPECT_EQ(fs::path(eng::nextScreenshotPath(m_dir.string(), when + 1)),
+              m_dir / "screenshot-20261224-090508.png");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
 }
 
 int countLit(const Shot& shot, int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& lit) {

@@ -342,6 +342,19 @@ TEST_F(SdlPlatformTest, AControllerMovesTheMenuFocusAndPressesWithA) {
           {8, [](SDL_Joystick*) { key(SDLK_RETURN, true)(); }},
           {9, [](SDL_Joystick*) { key(SDLK_RETURN, false)(); }}},
          {"right"}},
+        {"Alt+Enter is full screen, no press",
+         {{4,
+           [](SDL_Joystick*) {
+               SDL_Event e{};
+               e.type = SDL_KEYDOWN;
+               e.key.state = SDL_PRESSED;
+               e.key.keysym.sym = SDLK_RETURN;
+               e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+               e.key.keysym.mod = KMOD_LALT;
+               SDL_PushEvent(&e);
+           }},
+          {5, [](SDL_Joystick*) { key(SDLK_RETURN, false)(); }}},
+         {}},
         {"a push within the dead zone moves nothing",
          {{4, axis(SDL_CONTROLLER_AXIS_LEFTX, 8000)},
           {5, axis(SDL_CONTROLLER_AXIS_LEFTX, 0)},
@@ -443,6 +456,63 @@ TEST_F(SdlPlatformTest, ANameNoKeyOrButtonHasIsLogged) {
     EXPECT_TRUE(logged("'select'"));
     EXPECT_TRUE(logged("'trigger'"));
     EXPECT_FALSE(logged("'J'"));
+}
+
+// The window made smaller and wider under a running page: the page stays as it was laid out,
+// and a click where the window now shows a point of the page lands on that point.
+TEST_F(SdlPlatformTest, AResizedWindowKeepsThePageAndClicksLandWhereItIsShown) {
+    eng::Engine engine;
+    engine.director().runWithScene(std::make_shared<eng::Scene>());
+    std::vector<eng::Vec2> began;
+    auto listener = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
+    listener->onTouchesBegan = [&began](const std::vector<eng::Touch>& ts) {
+        for (const eng::Touch& t : ts)
+            began.push_back(t.location);
+    };
+    engine.director().runningScene()->addTouchListener(listener);
+
+    // 720 x 320 shows the 960 x 640 page at half size, 120 pixels in from the left.
+    const int clickX = 120 + 300 / 2, clickY = 320 - 200 / 2; // the page's point (300, 200)
+    int frame = 0;
+    bool resized = false;
+    int minW = 0, minH = 0;
+    eng::Size frameAtClick;
+    engine.addFrameStartHook([&] {
+        ++frame;
+        if (frame == 1) {
+            for (Uint32 id = 1; id < 1000 && !resized; ++id)
+                if (SDL_Window* w = SDL_GetWindowFromID(id)) {
+                    SDL_GetWindowMinimumSize(w, &minW, &minH);
+                    SDL_SetWindowSize(w, 720, 320);
+                    resized = true;
+                }
+        }
+        if (frame == 3) {
+            frameAtClick = engine.director().frameSize();
+            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+                SDL_Event e{};
+                e.type = type;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = clickX;
+                e.button.y = clickY;
+                SDL_PushEvent(&e);
+            }
+        }
+        if (frame == 6) engine.director().end();
+    });
+    eng::SdlRunOptions options;
+    options.mute = true;
+    options.minimumWidth = 480;
+    options.minimumHeight = 320;
+    ASSERT_EQ(eng::runSdlWindow(engine, options, {}), 0);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(minW, 480);
+    EXPECT_EQ(minH, 320);
+    EXPECT_EQ(frameAtClick, (eng::Size{720, 320}));
+    EXPECT_EQ(engine.director().visibleSize(), (eng::Size{960, 640}));
+    ASSERT_EQ(began.size(), 1u);
+    EXPECT_NEAR(began[0].x, 300, 1);
+    EXPECT_NEAR(began[0].y, 200, 1);
 }
 
 TEST_F(SdlPlatformTest, TheAppHearsWhyNoWindowOpened) {

@@ -5,6 +5,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -196,7 +198,8 @@ private:
             if (!e.key.repeat && !altEnter && InputMap::find(m_input.keys, name, c) &&
                 !m_engine.menuFocus().takesKey(name))
                 m_controls.press(c);
-            if (!e.key.repeat) m_engine.events().queueKey(name, true);
+            // Alt+Enter is the window's own: it must not also press the focused menu button.
+            if (!e.key.repeat && !altEnter) m_engine.events().queueKey(name, true);
             break;
         }
         case SDL_KEYUP: {
@@ -294,9 +297,11 @@ private:
 
     void screenshot() {
         if (m_options.userDir.empty()) return;
-        std::string path = (std::filesystem::path(m_options.userDir) /
-                            ("screenshot-" + std::to_string(m_engine.frameNumber()) + ".png"))
-                               .string();
+        const std::string path = nextScreenshotPath(m_options.userDir, std::time(nullptr));
+        if (path.empty()) {
+            logLine("sdl", "no free screenshot name in %s", m_options.userDir.c_str());
+            return;
+        }
         if (renderScreenshot(m_engine, path))
             logLine("sdl", "screenshot %s", path.c_str());
         else
@@ -406,6 +411,11 @@ private:
     bool m_stickHeld[4] = {}; // left, right, up, down past the dead zone
 };
 
+// Drivers SDL falls back to when nothing can be shown.
+bool drawsNowhere(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool initSdl() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0)
         return true;
@@ -439,6 +449,13 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         cannotStart(std::string("cannot start SDL (") + SDL_GetError() + ")");
         return 1;
     }
+    const char* askedDriver = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!askedDriver || !*askedDriver) && drawsNowhere(SDL_GetCurrentVideoDriver())) {
+        cannotStart(std::string("no display to open a window on (SDL fell back to its '") +
+                    SDL_GetCurrentVideoDriver() + "' driver)");
+        SDL_Quit();
+        return 1;
+    }
     for (const std::string& dir : {options.dataDir, options.userDir}) {
         if (dir.empty()) continue;
         std::string db = (std::filesystem::path(dir) / "gamecontrollerdb.txt").string();
@@ -446,7 +463,8 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         if (std::filesystem::exists(db, ec) && SDL_GameControllerAddMappingsFromFile(db.c_str()) < 0)
             logLine("sdl", "bad controller mappings %s: %s", db.c_str(), SDL_GetError());
     }
-    const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG;
+    // Spine 4 exports write their atlas pages as WebP.
+    const int imageFlags = IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_WEBP;
     if ((IMG_Init(imageFlags) & imageFlags) != imageFlags)
         logLine("sdl", "picture decoders: %s", IMG_GetError());
     const bool ttf = TTF_Init() == 0;
@@ -472,6 +490,16 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
         SDL_Quit();
         return 1;
     }
+    if (!options.icon.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.icon.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            logLine("sdl", "no window icon %s: %s", options.icon.c_str(), IMG_GetError());
+        }
+    }
+    if (options.minimumWidth > 0 && options.minimumHeight > 0)
+        SDL_SetWindowMinimumSize(window, options.minimumWidth, options.minimumHeight);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) logLine("sdl", "renderer %s", info.name);
 

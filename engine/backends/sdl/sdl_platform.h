@@ -15,7 +15,10 @@ class Engine;
 struct SdlRunOptions {
     int width = 960; // window size in pixels at start
     int height = 640;
+    int minimumWidth = 0; // the window cannot be made smaller than this (0: no limit)
+    int minimumHeight = 0;
     std::string title; // of the window
+    std::string icon;  // a picture file for the window's icon; none when empty or unreadable
     bool fullscreen = false;
     bool mute = false;   // no sound device is opened
     std::string userDir; // F12 screenshots go here; may hold gamecontrollerdb.txt
@@ -39,14 +42,20 @@ struct SdlCallbacks {
 // Keys and controller buttons work the controls the app binds (SdlRunOptions::controls)
 // through VirtualControls, the same touch path as a finger; a controller's left stick
 // also steers the bound joystick directions. A binding to a name that no key or button
-// has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot;
-// every key also reaches the engine as a key event under its SDL name, and every controller
-// button as the key event padKeyName(name) ("Pad a"), a trigger pressed past its dead zone as
-// "Pad lefttrigger" or "Pad righttrigger", the left stick past its dead zone as the d-pad's. While the
-// running scene has an active menu focus scope, a menu key, button or stick push goes to the focus
-// (menu_focus.h) and presses none of the bound controls; a release always lets go of the control. Opens the
-// window, attaches the SDL renderer and audio to the engine and runs frames until the game ends or the window
-// is closed. Returns the process exit code; 1 when SDL cannot start, after onCannotStart.
+// has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot named by
+// the local date and time (nextScreenshotPath); every key also reaches the engine as a key
+// event under its SDL name, every controller button as the key event padKeyName(name)
+// ("Pad a"), a trigger pressed past its dead zone as "Pad lefttrigger" or "Pad righttrigger",
+// and the left stick past its dead zone as the d-pad's. While the running scene has an
+// active menu focus scope, a menu key, button or stick push goes to the focus (menu_focus.h)
+// and presses none of the bound controls; a release always lets go of the control.
+// A resized window shows the running page scaled and centred (Director::pageViewport), and
+// the mouse and fingers map through the same.
+// With no SDL_VIDEODRIVER set, a machine with no display makes SDL fall back to a driver
+// that shows nothing: that is a failure to start, not a run nobody can see.
+// Opens the window, attaches the SDL renderer and audio to the engine and runs frames
+// until the game ends or the window is closed. Returns the process exit code; 1 when SDL
+// cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
 
 // While a window runs (from the game thread; nothing otherwise): what the keys and

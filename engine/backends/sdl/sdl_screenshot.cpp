@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/director.h"
@@ -34,7 +35,7 @@ bool renderScreenshot(Engine& engine, const std::string& pngPath) {
     // Counted, so this pairs with the window's own initialisation when one is open.
     const bool ttf = TTF_Init() == 0;
     {
-        SdlRenderer renderer(sdl);
+        SdlRenderer renderer(sdl, surface->format->format);
         if (director.runningScene()) {
             director.draw(renderer);
         } else {
@@ -64,6 +65,22 @@ bool renderScreenshot(Engine& engine, const std::string& pngPath) {
         return false;
     }
     return true;
+}
+
+std::string nextScreenshotPath(const std::string& folder, std::time_t when) {
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return {};
+    char stamp[32];
+    if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) return {};
+    constexpr int kMaxSameSecond = 1000;
+    for (int n = 1; n <= kMaxSameSecond; ++n) {
+        const std::string name =
+            std::string("screenshot-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) return path.string();
+    }
+    return {};
 }
 
 } // namespace eng

@@ -2,7 +2,11 @@
 // area and the frame clock.
 //
 // Visible area: fixed-height policy. The design height always fills the frame; the
-// visible width follows the frame's aspect ratio; the visible origin is (0, 0).
+// visible width follows the frame's aspect ratio, never below the minimum visible width
+// (a narrower frame shows the page with bars above and below); the visible origin is (0, 0).
+// A page is laid out once, for the visible size when its Scene is made: a later frame size
+// (a resized window) leaves the running page as laid out, scaled to fit the frame and
+// centred (pageViewport), and the next Scene made takes the visible size of the new frame.
 // replaceScene: the new scene is built by the caller before the call; it enters at
 // once and runs (actions, updates) during the transition, while the outgoing scene is
 // frozen and only drawn. When the transition ends the old scene is removed and
@@ -19,6 +23,14 @@
 namespace eng {
 
 class Renderer;
+
+// Where a page of `page` points sits in a frame of `frame` pixels: scaled to fit whole and
+// centred. The offset is in whole pixels from the frame's left and bottom edges.
+struct Viewport {
+    float scale = 1;
+    Vec2 offset;
+};
+Viewport fitPage(Size page, Size frame);
 
 enum class TransitionKind {
     None,
@@ -39,12 +51,20 @@ public:
 
     void setFrameSize(Size frame);
     void setDesignResolution(Size design);
+    // The narrowest visible width a page is laid out for, in design points (0: none).
+    void setMinimumVisibleWidth(float width);
+    float minimumVisibleWidth() const { return m_minimumWidth; }
     Size frameSize() const { return m_frameSize; }
     Size designSize() const { return m_designSize; }
+    // The size the running page was laid out for, or the one being laid out now.
     Size visibleSize() const { return m_visibleSize; }
     Vec2 visibleOrigin() const { return {0, 0}; }
-    // Frame pixels per design point.
-    float contentScale() const { return m_scale; }
+    // Scene side: a page is being laid out; it takes the visible size of the current frame.
+    void layOutForFrame();
+    // Where the running page is drawn in the frame; the touches map through the same.
+    Viewport pageViewport() const;
+    // Frame pixels per design point, for the running page.
+    float contentScale() const { return pageViewport().scale; }
     // A point of the frame (pixels, y down, as windows report them) in design points.
     Vec2 frameToDesign(Vec2 pixel) const;
 
@@ -79,11 +99,12 @@ public:
 private:
     void finishTransition();
     void recomputeVisible();
+    Size pageSize() const;
 
     Size m_frameSize;
     Size m_designSize;
     Size m_visibleSize;
-    float m_scale = 1;
+    float m_minimumWidth = 0;
     std::shared_ptr<Scene> m_running;
     std::function<void(Renderer&)> m_overlay;
     std::shared_ptr<Scene> m_outgoing;

@@ -28,9 +28,16 @@ public:
     // kind: "picture", "sheet", "frame", "sound", "font", ... True the first time, when it
     // was logged and listed.
     bool reportMissing(const std::string& kind, const std::string& name);
+    // A resource that is there but wrong: listed in missing() as "kind:name" and logged as
+    // `kind "name": detail`, once per kind and name. True the first time.
+    bool reportProblem(const std::string& kind, const std::string& name, const std::string& detail);
+    // A file that reads but uses a feature the engine does not draw: listed in missing() as
+    // "unsupported: FEATURE in FILE", once; the caller logs its own line for the file.
+    bool reportUnsupported(const std::string& feature, const std::string& file);
     std::vector<std::string> missing() const;
 
 private:
+    bool listOnce(const std::string& kind, const std::string& name);
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
     mutable std::mutex m_mutex;

@@ -228,10 +228,16 @@ public:
     const char* typeName() const override { return "Layer"; }
 };
 
+// A page: made when the page is laid out, it keeps the visible size of that moment, which
+// the director draws it at for its whole life.
 class Scene : public Node {
 public:
     Scene();
     const char* typeName() const override { return "Scene"; }
+    Size pageSize() const { return m_pageSize; }
+
+private:
+    Size m_pageSize;
 };
 
 } // namespace eng

@@ -1,9 +1,10 @@
 // What a backend draws with. The engine walks the running scene and hands the
-// renderer textured quads, text runs and plain shapes in drawing order, with the
+// renderer textured quads, textured triangles, text runs and plain shapes in drawing order, with the
 // transform to world space (design points, y up). Scene transitions wrap a scene's
 // drawing in a layer effect.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/geometry.h"
@@ -40,6 +41,21 @@ struct TextDraw {
     Vec2 shadowOffset;
 };
 
+// Textured triangles (skeleton meshes): positions already in world points, texture
+// coordinates in pixels of the texture (y down, as QuadDraw::source), three indices a
+// triangle. The spans belong to the caller and live for the call only.
+struct TrianglesDraw {
+    const Texture* texture = nullptr;
+    std::span<const float> positions; // x, y per vertex
+    std::span<const float> texCoords; // u, v per vertex
+    std::span<const unsigned> indices;
+    float opacity = 1; // 0..1
+    Node::Color color;
+    // Two-colour tint: the picture's dark tones take this colour instead of black.
+    bool twoColor = false;
+    Node::Color darkColor{0, 0, 0};
+};
+
 // An untextured shape in local points: a filled or outlined rectangle with corners
 // `from` and `to` (either diagonal), or a line from `from` to `to`. An outline lies
 // inside its rectangle; widths are local points, never thinner than one pixel.
@@ -61,6 +77,7 @@ public:
     virtual ~Renderer() = default;
     virtual void beginFrame(Size visible) = 0;
     virtual void drawQuad(const QuadDraw& quad) = 0;
+    virtual void drawTriangles(const TrianglesDraw& triangles) = 0;
     virtual void drawText(const TextDraw& text) = 0;
     virtual void drawShape(const ShapeDraw& shape) = 0;
     // Everything drawn until endLayer is composed with the effect; amount in [0, 1]

@@ -11,6 +11,7 @@
 // Parsed files are shared by all nodes made from the same pair of files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,17 +33,23 @@ struct SpineAtlasRegion {
 
 struct SpineAtlas {
     std::vector<std::string> pages;
+    std::vector<Size> pageSizes; // as the atlas states them, index-aligned with pages; 0 x 0: not stated
     std::vector<SpineAtlasRegion> regions;
     const SpineAtlasRegion* find(const std::string& name) const;
 };
 
 bool parseSpineAtlas(std::string_view text, SpineAtlas& out, std::string& error);
 
-struct SpineSkeletonData; // parsed skeleton JSON; defined in the source
+struct SpineSkeletonData;   // parsed skeleton JSON; defined in the source
+struct SpineAttachmentData; // one attachment of it
+struct SpineBinding;        // an attachment's place in the atlas
+struct SpineDeformTimeline; // mesh deform keys
 
 // Parses a skeleton JSON document; false with a one-line reason when malformed.
 std::shared_ptr<SpineSkeletonData> parseSpineSkeleton(std::string_view json, float scale, std::string& error);
 std::vector<std::string> spineAnimationNames(const SpineSkeletonData& data);
+// In the file's order; "default" first, present even when the file has no skins.
+std::vector<std::string> spineSkinNames(const SpineSkeletonData& data);
 
 class SkeletonAnimation : public Node {
 public:
@@ -57,6 +64,18 @@ public:
     float animationTime() const { return m_time; }
     // Seconds of the current animation (its last key); 0 without one.
     float animationDuration() const;
+    // Attachments are looked up in the chosen skin, then in the default skin; bones and
+    // constraints a skin adds are active only while it is chosen. An unknown name is logged
+    // and changes nothing.
+    bool setSkin(const std::string& name);
+    const std::string& skin() const { return m_skin; }
+    std::vector<std::string> skinNames() const;
+    std::vector<std::string> animationNames() const;
+    // Runs during update() for each event key the animation passes, in time order, with the
+    // key's values (the event's defaults where the key gives none).
+    using EventCallback = std::function<void(const std::string& name, int intValue, float floatValue,
+                                             const std::string& stringValue)>;
+    void setEventCallback(EventCallback callback) { m_onEvent = std::move(callback); }
     void setTimeScale(float scale) { m_timeScale = scale; }
     float timeScale() const { return m_timeScale; }
     bool isEmpty() const { return m_data == nullptr; }
@@ -71,11 +90,19 @@ public:
 private:
     struct Pose;
     void applyPose();
+    void fireEvents(double from, double to);
+    void applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data, Pose& pose) const;
+    void drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint, int slot,
+                        const SpineAttachmentData& att, const SpineBinding& bind);
     std::string m_jsonFile;
     std::shared_ptr<const SpineSkeletonData> m_data;
     std::shared_ptr<const SpineAtlas> m_atlas;
     std::shared_ptr<Pose> m_pose;
     std::string m_animation;
+    std::string m_skin = "default";
+    EventCallback m_onEvent;
+    bool m_eventsFresh = true;      // the next step fires keys at time 0 too
+    bool m_eventsRestarted = false; // set when a callback starts an animation
     bool m_loop = false;
     float m_time = 0;
     float m_timeScale = 1;

@@ -40,6 +40,10 @@ public:
     // The texture of a picture file, loaded on first use; never null.
     TexturePtr get(const std::string& name);
     bool contains(const std::string& name) const { return m_textures.count(name) != 0; }
+    // A sheet that states a size for its picture other than the picture's own cuts its frames
+    // from the wrong places: reported once per sheet file (a "sheet size" entry in the missing
+    // list). A zero stated size, or a placeholder texture, says nothing to compare.
+    static void checkStatedSize(const std::string& sheetFile, const Texture& texture, Size stated);
     void clear() { m_textures.clear(); }
 
 private:

@@ -22,6 +22,7 @@
 #include <engine/sprite.h>
 
 #include "app/AppDelegate.h"
+#include "app/SceneFlow.h"
 #include "battle/NewGamePage.h"
 #include "battle/input_bindings.h"
 #include "battle/state.h"
@@ -44,8 +45,11 @@ void PrintTo(const Screen& screen, std::ostream* out) {
     *out << screen.name;
 }
 
-// The design height is 640, so the width alone sets the shape: 3:2, 16:9 and 19.5:9.
-const Screen kScreens[] = {{"960x640", {960, 640}}, {"1136x640", {1136, 640}}, {"1386x640", {1386, 640}}};
+// The design height is 640, so the width alone sets the shape: 3:2, 16:9 and 19.5:9. A 4:3
+// screen would give 853 points, where the combo's digits run into its word and the attack
+// button leaves the screen: the game lays it out at the narrowest width, 3:2, with bars.
+const Screen kScreens[] = {
+    {"960x640", {960, 640}}, {"1136x640", {1136, 640}}, {"1386x640", {1386, 640}}, {"1024x768", {1024, 768}}};
 
 // What the checks find where the game itself places things, at positions and sizes its pages
 // set: each case is listed once, with the reason, and fails none of the pages it names. A
@@ -179,6 +183,7 @@ class PageLayout : public GameFixture, public ::testing::WithParamInterface<Scre
 protected:
     PageLayout() : GameFixture(GetParam().frame) {
         engine.files().addSearchPath("res");
+        engine.director().setMinimumVisibleWidth(kNarrowestPageWidth); // as the game's launch sets it
         setHostActivity(&host);
     }
     ~PageLayout() override { setHostActivity(nullptr); }
@@ -424,6 +429,70 @@ TEST_P(PageLayout, DefeatForEachHero) {
         openBattle(hero, 1)->runDefeatSequence();
         engine.runFrames(2);
         look("defeat");
+    }
+}
+
+// A window resized while a page runs: the page keeps its layout (drawn scaled and centred),
+// a tap where the player sees a button presses it, and the next page fills the new shape.
+class PageResize : public GameFixture {
+protected:
+    PageResize() {
+        engine.files().addSearchPath("res");
+        engine.director().setMinimumVisibleWidth(kNarrowestPageWidth);
+        setHostActivity(&host);
+    }
+    ~PageResize() override { setHostActivity(nullptr); }
+    RecordingHost host;
+};
+
+TEST_F(PageResize, TheRunningPageKeepsItsLayoutAndTheNextPageTakesTheNewShape) {
+    const eng::Size frames[] = {{1386, 640}, {960, 960}, {2272, 1280}};
+    for (const eng::Size& frame : frames) {
+        SCOPED_TRACE(frame.width);
+        engine.director().setFrameSize({960, 640});
+        engine.store().setBool("isRole1_unlock", true);
+        engine.store().setInt("role_choose_index", 1);
+        if (engine.director().runningScene())
+            engine.director().replaceScene(RoleChoosePage::createRoleChooseScene());
+        else
+            engine.director().runWithScene(RoleChoosePage::createRoleChooseScene());
+        engine.runFrames(60); // the hero's entrance
+        ASSERT_EQ(engine.director().visibleSize(), (eng::Size{960, 640}));
+        Seen before;
+        collect(*engine.director().runningScene(), before);
+        std::vector<eng::Rect> boxes;
+        for (const eng::Button* b : before.buttons)
+            boxes.push_back(worldBox(*b));
+
+        engine.director().setFrameSize(frame);
+        engine.runFrames(2);
+        EXPECT_EQ(engine.director().visibleSize(), (eng::Size{960, 640}));
+        Seen after;
+        collect(*engine.director().runningScene(), after);
+        ASSERT_EQ(after.buttons.size(), boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const eng::Rect now = worldBox(*after.buttons[i]);
+            EXPECT_TRUE(inside(now, boxes[i]) && inside(boxes[i], now))
+                << nameOf(*after.buttons[i]) << " moved";
+        }
+
+        // The UPGRADE button where the window shows it, in pixels with y down, as the window
+        // reports a click.
+        const eng::Rect upgrade = worldBox(*btn_upgrade);
+        const eng::Vec2 centre{upgrade.midX(), upgrade.midY()};
+        const eng::Viewport v = engine.director().pageViewport();
+        const eng::Vec2 pixel{v.offset.x + centre.x * v.scale,
+                              frame.height - v.offset.y - centre.y * v.scale};
+        tapAt(engine.director().frameToDesign(pixel));
+        engine.runFrames(40);
+        EXPECT_TRUE(isNowUpgradePage);
+
+        SceneFlow::goToMissionChoose({});
+        engine.runFrames(2);
+        const float width = frame.width * 640 / frame.height;
+        EXPECT_NEAR(engine.director().visibleSize().width, std::max(width, kNarrowestPageWidth), 0.01);
+        EXPECT_NEAR(engine.director().runningScene()->children()[0]->contentSize().width,
+                    engine.director().visibleSize().width, 0.01);
     }
 }
 
