@@ -120,6 +120,7 @@ void SpineClipper::clip(const std::vector<float>& pos, const std::vector<float>&
     auto point = [&](unsigned i) { return Point{{pos[2 * i], pos[2 * i + 1]}, {uv[2 * i], uv[2 * i + 1]}}; };
     for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
         for (const auto& piece : m_pieces) {
+            if (cross(piece[0], piece[1], piece[2]) <= 0) continue; // the stand-in for no area
             m_polygon = {point(tri[t]), point(tri[t + 1]), point(tri[t + 2])};
             for (int e = 0; e < 3 && !m_polygon.empty(); ++e) {
                 const Vec2 a = piece[static_cast<std::size_t>(e)],
