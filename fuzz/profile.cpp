@@ -1,6 +1,7 @@
 // The saved profile as the pages read it: a store holding any values under the profile's keys
-// (numbers far out of range, the wrong type, text that is no number) and under other keys.
-// The title page, the roster, the map and a battle are built from it and run for a while, a
+// and the options' keys (numbers far out of range, the wrong type, text that is no number or
+// no list of inputs) and under other keys. The options are read from it and their page shown;
+// the title page, the roster, the map and a battle are built from it and run for a while, a
 // reward is credited on top of whatever balance it holds, and the built-in player plays on.
 #include <functional>
 #include <memory>
@@ -15,9 +16,11 @@
 #include "host/AdmobHelper.h"
 #include "host/RecordingHost.h"
 #include "meta/MissionChoosePage.h"
+#include "meta/OptionsPage.h"
 #include "meta/RoleChoosePage.h"
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
+#include "profile/GameOptions.h"
 
 #include "fuzz_support.h"
 
@@ -28,6 +31,8 @@ std::vector<std::string> savedKeys() {
     auto add = [&keys](std::string_view key, const int*, const bool*) { keys.emplace_back(key); };
     DateSave::forEachField(add);
     DataRole::forEachField(add);
+    for (const std::string& key : gameOptions::storedKeys())
+        keys.push_back(key);
     return keys;
 }
 
@@ -84,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.engine.setStore(std::move(store));
     RecordingHost host;
     HostInstall install(&host);
+    gameOptions::load(run.engine.store());
+    run.engine.director().runWithScene(FirstPage::createFirstPageScene());
+    if (OptionsPage* options = OptionsPage::open()) {
+        run.engine.runFrames(2);
+        options->close();
+    }
 
     const std::function<std::shared_ptr<eng::Scene>()> pages[] = {
         FirstPage::createFirstPageScene, RoleChoosePage::createRoleChooseScene,
@@ -101,5 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto pilot = std::make_shared<CampaignPilot>();
     run.engine.addFrameStartHook([pilot] { pilot->think(); });
     run.engine.runFrames(400);
+    eng::MemoryStore fresh;
+    gameOptions::load(fresh);
     return 0;
 }

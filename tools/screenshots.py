@@ -28,6 +28,7 @@ FIGHT = (BATTLE + "touch down 5 144 160\ntouch move 5 200 160\nframes 30\ntouch 
 # name, script, flags; None for a run the built-in player ends.
 PAGES = [
     ("title", "frames 2\n", []),
+    ("options", "frames 2\ntap options/btn_options.png\nframes 2\n", []),
     ("roster", ROSTER, []),
     ("roster-unlocked", UNLOCKED, []),
     ("reward-tip", UNLOCKED + "tap btn_free_coin.png\nframes 5\n", []),

@@ -11,10 +11,12 @@
 #include "battle/debug_boxes.h"
 #include "host/AdmobHelper.h"
 #include "host/RecordingHost.h"
+#include "profile/GameOptions.h"
 #include "profile/ProfileDump.h"
 
 void addGameDriverCommands(eng::ScriptDriver& driver, RecordingHost& host) {
     driver.addDump("profile", [] { return profileDump(); });
+    driver.addDump("options", [] { return gameOptions::dump(); });
     driver.addDump("store", [] {
         nlohmann::json j = nlohmann::json::object();
         for (const eng::StoredEntry& e : eng::store().entries()) {

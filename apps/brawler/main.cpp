@@ -21,14 +21,15 @@
 #include "app/SceneFlow.h"
 #include "autoplay_run.h"
 #include "battle/NewGamePage.h"
-#include "battle/input_bindings.h"
 #include "game_driver.h"
 #include "host/AdmobHelper.h"
 #include "host/DesktopHost.h"
 #include "host/RecordingHost.h"
 #include "meta/MissionChoosePage.h"
+#include "meta/OptionsPage.h"
 #include "meta/RoleChoosePage.h"
 #include "options.h"
+#include "profile/GameOptions.h"
 #include "replay_run.h"
 #include "tools/HeroViewerPage.h"
 #include "tools/SkeletonViewerPage.h"
@@ -106,6 +107,11 @@ std::string takeScreenshot(const std::string& path) {
 
 // The state of whichever menu page is running.
 nlohmann::json runningPageDump() {
+    if (OptionsPage::current()) {
+        nlohmann::json j = optionsPageDump();
+        j["page"] = "OptionsPage";
+        return j;
+    }
     const std::string type = SceneFlow::runningPageType();
     nlohmann::json j = type == "MissionChoosePage"    ? missionPageDump()
                        : type == "SkeletonViewerPage" ? skeletonViewerDump()
@@ -232,7 +238,6 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     eng::SdlRunOptions so;
     so.width = opt.width;
     so.height = opt.height;
-    so.fullscreen = opt.fullscreen;
     so.mute = opt.mute;
     so.minimumWidth = kMinimumWindowWidth;
     so.minimumHeight = kMinimumWindowHeight;
@@ -241,7 +246,11 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();
-    so.controls = battleControlBindings();
+    // The player's bindings, which the options page changes while the window runs.
+    so.controls = gameOptions::current().bindings;
+    so.fullscreen = opt.fullscreen.value_or(gameOptions::current().fullScreen);
+    gameOptions::setWindowHooks({[](bool on) { eng::setSdlFullscreen(on); },
+                                 [](const eng::ControlBindings& b) { eng::setSdlControls(b); }});
     eng::SdlCallbacks callbacks;
     callbacks.onBackground = [&replay] { replay.enterBackground(); };
     callbacks.onForeground = [&replay] { replay.enterForeground(); };
@@ -249,6 +258,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
         std::fprintf(stderr, "brawler: %s; without a display, run with --headless\n", reason.c_str());
     };
     int rc = eng::runSdlWindow(engine, so, callbacks);
+    gameOptions::setWindowHooks({});
     host.waitForAdverts();
     engine.stepFrame(); // a reward that arrived at the very end still lands in the store
     return rc != 0 ? rc : replay.finish();

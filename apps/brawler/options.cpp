@@ -60,7 +60,7 @@ std::string aboutText() {
 
 namespace {
 
-// Each battle control with its keys and controller inputs, as the bindings give them.
+// Each battle control with its default keys and controller inputs, as the bindings give them.
 std::string battleKeysText() {
     const eng::ControlBindings bindings = battleControlBindings();
     auto inputsOf = [](eng::ControlId control, const std::vector<eng::InputBinding>& list, std::string& out) {
@@ -123,7 +123,7 @@ std::string usageText() {
            "                    that skeleton's animations and skins\n"
            "  --size WxH        window or visible size in pixels (default 960x640)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles)\n"
-           "  --windowed        start in a window (the default)\n"
+           "  --windowed        start in a window (the default, unless the options page says full screen)\n"
            "  --seed N          seed of the game's random numbers (default 1)\n"
            "  --profile PATH    saved-profile store (default: profile.db in the user folder;\n"
            "                    headless runs keep it in memory unless this is given)\n"
@@ -149,7 +149,9 @@ std::string usageText() {
            "\n" +
            battleKeysText() + "  (the controller's left stick walks too)\n" + menuKeysText() +
            "  (the left stick moves the focus too; Escape on the title asks to quit)\n"
+           "  (the options page, F1 or the title's gear, binds other keys and buttons)\n"
            "in the window:\n"
+           "  F1                options page on / off, over any page (a battle pauses)\n"
            "  F11, Alt+Enter    full screen on / off\n"
            "  F12               screenshot into the user folder\n"
            "  F9                crash-report folder now, the game goes on\n"

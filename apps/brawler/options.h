@@ -15,7 +15,8 @@ struct Options {
     std::string userDir;                // profile, log and screenshots; default: the user's data folder
     std::optional<std::string> logFile;
     std::optional<std::string> screenshot; // headless: written after the script ran
-    bool fullscreen = false;
+    // --fullscreen / --windowed; else the player's option
+    std::optional<bool> fullscreen;
     bool viewer = false;    // the hero viewer instead of the game, or with viewerFile:
     std::string viewerFile; // --viewer FILE: the viewer of this skeleton file
     int battleStage = 0;    // --battle S:M:H: straight into a battle (0: no)

@@ -7,6 +7,12 @@
 
 namespace eng {
 
+void Audio::setLevels(AudioLevels levels) {
+    m_levels.music = std::clamp(levels.music, 0.0f, 1.0f);
+    m_levels.effects = std::clamp(levels.effects, 0.0f, 1.0f);
+    levelsChanged();
+}
+
 void RecordingAudio::checkFile(const std::string& file) {
     if (!Engine::exists()) return;
     FileSystem& fs = Engine::current().files();
@@ -41,14 +47,20 @@ void RecordingAudio::resumeBackgroundMusic() {
 void RecordingAudio::setBackgroundMusicVolume(float volume) {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
     AudioCall c{"musicVolume", m_music};
-    c.volume = m_volume;
+    c.volume = leveledMusicVolume(m_volume);
+    m_calls.push_back(c);
+}
+
+void RecordingAudio::levelsChanged() {
+    AudioCall c{"musicVolume", m_music};
+    c.volume = leveledMusicVolume(m_volume);
     m_calls.push_back(c);
 }
 
 unsigned RecordingAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     checkFile(file);
     unsigned id = m_nextId++;
-    m_calls.push_back({"playEffect", file, loop, pitch, pan, gain, 0, id});
+    m_calls.push_back({"playEffect", file, loop, pitch, pan, leveledGain(gain), 0, id});
     if (loop) m_looping.push_back(id);
     return id;
 }

@@ -76,6 +76,8 @@ bool Engine::exists() {
 }
 
 void Engine::setAudio(std::unique_ptr<Audio> audio) {
+    // The player's levels outlive a change of backend (the window swaps its device in).
+    if (m_audio && audio) audio->setLevels(m_audio->levels());
     m_audio = std::move(audio);
 }
 

@@ -64,6 +64,7 @@ void EventDispatcher::deliver(Node* scene, bool blocked) {
         dispatch(scene, q);
     }
     for (const auto& [key, down] : keys) {
+        if (m_appKeys && m_appKeys(key, down)) continue;
         if (m_focus && m_focus->handleKey(key, down, scopeAtStart)) continue;
         std::vector<Collected> all;
         collect(scene, all);

@@ -6,6 +6,8 @@
 #include <engine/log.h>
 
 #include "app/FirstPage.h"
+#include "meta/OptionsPage.h"
+#include "profile/GameOptions.h"
 
 namespace {
 std::unique_ptr<AppDelegate> g_app;
@@ -30,6 +32,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     engine.setFrameInterval(0.025);
     engine.files().addSearchPath("res");
+    gameOptions::load(engine.store());
+    engine.events().setAppKeyHandler(&OptionsPage::appKey);
     director.runWithScene(FirstPage::createFirstPageScene());
     return true;
 }

@@ -10,6 +10,7 @@
 #include <engine/sprite.h>
 
 #include "app/SceneFlow.h"
+#include "meta/OptionsPage.h"
 
 eng::Size firstUiVisibleSize;
 eng::Vec2 firstUiorigin;
@@ -51,6 +52,14 @@ void FirstPage::initFirstPage() {
     addChild(exitButton, 0);
     eng::menuFocus().addScope(*this, {.first = start, .onBack = [this] { askToQuit(); }});
 
+    // Bottom right, clear of START below the middle and of the exit button above.
+    auto options = eng::Button::create("options/btn_options.png");
+    options->setPosition(0.92f * W, 0.1f * H);
+    options->setTouchHandler(
+        [this](eng::Node* s, eng::TouchPhase p, eng::Node* b) { btnOptionsCallback(s, p, b); },
+        options.get());
+    addChild(options, 0);
+
     const std::string problem = eng::store().saveProblem();
     if (!problem.empty()) addSaveNotice(problem, exitButton->boundingBox().minX());
 }
@@ -78,6 +87,11 @@ void FirstPage::btnStartCallback(eng::Node*, eng::TouchPhase touchPhase, eng::No
     eng::audio().playEffect("sound/start_click.mp3", false, 1.0f, 0.0f, 1.0f);
     eng::audio().stopBackgroundMusic(false);
     SceneFlow::goToRoleChoose(eng::Transition{eng::TransitionKind::RadialClockwise, 1.0});
+}
+
+void FirstPage::btnOptionsCallback(eng::Node*, eng::TouchPhase touchPhase, eng::Node*) {
+    if (touchPhase != eng::TouchPhase::Ended) return;
+    OptionsPage::open();
 }
 
 void FirstPage::askToQuit() {

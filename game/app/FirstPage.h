@@ -1,4 +1,5 @@
-// The title page: background, start button (to the roster page) and exit button. When the
+// The title page: background, start button (to the roster page), exit button and the gear
+// that opens the options over it. When the
 // profile cannot be saved this run, a small line at the top left says so and why.
 // By keyboard or controller the focus starts on the start button; Escape or B asks first
 // with a small panel (QUIT ends the game as the exit button does, STAY closes the panel).
@@ -22,6 +23,7 @@ public:
 
     void btnStartCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     void btnExitCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
+    void btnOptionsCallback(eng::Node* sender, eng::TouchPhase touchPhase, eng::Node* button);
     // The quit question (Escape on the page); a second call while it shows does nothing.
     void askToQuit();
 

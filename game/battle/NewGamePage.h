@@ -107,6 +107,9 @@ public:
 
     const char* typeName() const override { return "NewGamePage"; }
 
+    // The HUD's line saying the "Gentle enemies" assist is on; follows the option mid-battle.
+    void showAssistBadge(bool on);
+
     eng::Sprite* battleBgSprite = nullptr;
 
 private:

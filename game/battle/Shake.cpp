@@ -21,11 +21,21 @@ std::unordered_map<const eng::Node*, Home>& homes() {
     return map;
 }
 
+bool g_screenShakeOn = true;
+
 float unitRand() {
     return static_cast<float>(eng::random().unit());
 }
 
 } // namespace
+
+void setScreenShakeOn(bool on) {
+    g_screenShakeOn = on;
+}
+
+bool screenShakeOn() {
+    return g_screenShakeOn;
+}
 
 float fgRangeRand(float min, float max) {
     const double value = min + (static_cast<double>(max) - min) * eng::random().unit();
@@ -98,6 +108,10 @@ void Shake::update(float t) {
     // Each frame jumps from home, not from the last frame's place, so the shake cannot drift.
     const float r1 = unitRand();
     const float r2 = unitRand();
+    if (!g_screenShakeOn) {
+        m_target->setPosition(initialX, initialY);
+        return;
+    }
     m_target->setPosition(initialX + (2 * strengthX * r1 - strengthX),
                           initialY + (2 * strengthY * r2 - strengthY));
 }

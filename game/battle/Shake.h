@@ -37,5 +37,10 @@ private:
     eng::Node* m_home = nullptr; // the node whose shared home this shake holds
 };
 
+// The player's screen-shake option. Off, a shake still draws its random numbers, so the
+// battle plays on the same draws, but leaves its node at home.
+void setScreenShakeOn(bool on);
+bool screenShakeOn();
+
 // Uniform in [min, max), from the game's one random source.
 float fgRangeRand(float min, float max);

@@ -20,6 +20,7 @@
 #include "fighters/EnemySkill.h"
 #include "fighters/RoleFighterObject.h"
 #include "profile/DateSave.h"
+#include "profile/GameOptions.h"
 
 namespace {
 
@@ -400,6 +401,7 @@ void NewGamePage::addEnemySpecialMoveEffectByTime_1(eng::Node* node, EnemyFighte
 }
 
 void NewGamePage::hurtHeroBy(int damage) {
+    damage = gameOptions::heroDamageAfterAssist(damage);
     const float H = bs.newGamePageVisibleSize.height;
     eng::Node* hero = heroNode();
     eng::logLine("battle", "enemyHitDam = %d", damage);

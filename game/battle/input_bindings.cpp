@@ -1,20 +1,44 @@
 #include "battle/input_bindings.h"
 
-#include <array>
+#include <iterator>
 
 namespace {
 
-// In BattleControl's order.
-constexpr std::array<const char*, BattleControl::Count> kControlNames = {
-    "walk up", "walk down", "walk left", "walk right", "attack", "skill 1",
-    "skill 2", "skill 3",   "skill 4",   "guard",      "charge", "pause",
+struct ControlWords {
+    const char* key;   // in store keys and dumps
+    const char* title; // on the options page
+    const char* words; // what it does, in the player's words
 };
+
+// In BattleControl's order.
+constexpr ControlWords kControlWords[] = {
+    {"up", "Up", "walk up"},          {"down", "Down", "walk down"},    {"left", "Left", "walk left"},
+    {"right", "Right", "walk right"}, {"attack", "Attack", "attack"},   {"skill1", "Skill 1", "skill 1"},
+    {"skill2", "Skill 2", "skill 2"}, {"skill3", "Skill 3", "skill 3"}, {"skill4", "Skill 4", "skill 4"},
+    {"guard", "Guard", "guard"},      {"charge", "Charge", "charge"},   {"pause", "Pause", "pause"},
+};
+static_assert(std::size(kControlWords) == BattleControl::Count, "one row per control");
+
+const ControlWords* wordsOf(eng::ControlId control) {
+    if (control < 0 || control >= BattleControl::Count) return nullptr;
+    return &kControlWords[control];
+}
 
 } // namespace
 
 const char* battleControlName(eng::ControlId control) {
-    if (control < 0 || control >= BattleControl::Count) return "";
-    return kControlNames[static_cast<std::size_t>(control)];
+    const ControlWords* w = wordsOf(control);
+    return w ? w->words : "";
+}
+
+const char* battleControlKey(eng::ControlId control) {
+    const ControlWords* w = wordsOf(control);
+    return w ? w->key : nullptr;
+}
+
+const char* battleControlTitle(eng::ControlId control) {
+    const ControlWords* w = wordsOf(control);
+    return w ? w->title : nullptr;
 }
 
 eng::ControlLayout battleControlLayout() {

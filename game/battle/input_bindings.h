@@ -39,6 +39,10 @@ struct BattleControl {
 
 // What a control does, in the player's words ("attack", "skill 1"); empty for no control.
 const char* battleControlName(eng::ControlId control);
+// The control's name in the options' store keys and dumps ("attack", "skill1"), and the
+// words the options page shows for it ("Attack", "Skill 1"); null for an id out of range.
+const char* battleControlKey(eng::ControlId control);
+const char* battleControlTitle(eng::ControlId control);
 
 // Which node each control presses.
 eng::ControlLayout battleControlLayout();

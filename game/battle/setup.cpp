@@ -21,6 +21,7 @@
 #include "host/AdmobHelper.h"
 #include "profile/DataRole.h"
 #include "profile/DateSave.h"
+#include "profile/GameOptions.h"
 
 namespace {
 
@@ -227,6 +228,24 @@ void NewGamePage::buildHud() {
                                                     : "role3_icon.png");
     heroIcon->setPosition(0.135f * f.width, 0.5f * f.height);
     frame->addChild(heroIcon);
+
+    if (gameOptions::current().gentleEnemies) showAssistBadge(true);
+}
+
+void NewGamePage::showAssistBadge(bool on) {
+    constexpr const char* kBadge = "assistBadge";
+    eng::Node* badge = childByName(kBadge);
+    if (!on) {
+        if (badge) badge->removeFromParent();
+        return;
+    }
+    if (badge) return;
+    const float W = bs.newGamePageVisibleSize.width, H = bs.newGamePageVisibleSize.height;
+    auto label = hudLabel("GENTLE ENEMIES", 22, {150, 255, 150}, 2, {0, 1});
+    label->setName(kBadge);
+    const eng::Size f = eng::Sprite::create("role_icon_bg.png")->contentSize();
+    label->setPosition(0.01f * W, H - f.height - 6);
+    addChild(label, 8201);
 }
 
 void NewGamePage::chooseStage() {

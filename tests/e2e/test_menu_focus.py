@@ -25,7 +25,31 @@ PAGES = {
         ("key Right", "STAY"),
         ("key Escape", "btn_first.png"),  # a second Escape keeps the game
         ("key Up", "close.png"),       # the exit, far to the side, is all there is above
-        ("key Down", "btn_first.png"),
+        ("key Down", "options/btn_options.png"),  # the options gear, straight below the exit
+        ("key Left", "btn_first.png"),
+        ("key Right", "options/btn_options.png"),
+        ("key Return", None),
+        ("page", {"page": "OptionsPage"}),
+        ("key Escape", "options/btn_options.png"),  # back on the title where it was
+    ]),
+    "options": (["key F1"], [
+        ("dump", "BACK"),              # where a stray press changes nothing
+        ("key Up", "BACK"),            # the first key only shows the focus
+        ("key Up", "RESET CONTROLLER"),
+        ("key Right", "L"),            # over to the bindings: Charge's key
+        ("key Return", "press a key"),
+        ("page", {"waitingKey": "charge"}),
+        ("key Up", "L"),               # the awaited key, whatever it is: here one another control holds
+        ("page", {"message": "Up is already Up's key", "waitingKey": None}),
+        ("key Return", None),
+        ("key H", "H"),
+        ("page", {"message": "Charge: H"}),
+        ("key Right", "RT"),           # Charge's controller input
+        ("key Pad a", "press a button"),
+        ("key Pad x", None),
+        ("page", {"message": "x is already Skill 1's button"}),
+        ("key Pad b", None),           # B backs out of the page
+        ("page", {"page": "FirstPage"}),
     ]),
     "roster, hero locked": (TITLE_TO_ROSTER, [
         ("dump", "UNLOCK"),            # the play button hides while the hero is locked

@@ -13,7 +13,7 @@ brawler = sys.argv[1]
 skip_without_screenshots(brawler)
 
 tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "screenshots.py")
-pages = ["title", "roster", "roster-unlocked", "reward-tip", "upgrade-panel", "map", "mission-panel",
+pages = ["title", "options", "roster", "roster-unlocked", "reward-tip", "upgrade-panel", "map", "mission-panel",
          "battle", "pause", "pause-sound-on", "defeat", "debug-boxes", "victory", "rating-prompt"]
 
 with tempfile.TemporaryDirectory() as d:

@@ -6,15 +6,14 @@ from driver_support import check, run, walk
 
 brawler = sys.argv[1]
 
-# The whole loop a new player walks: title (and its quit question), roster (unlock, start), map
-# (stage, mission, play), battle.
-pages = ("key Escape\ntap STAY\ntap btn_first.png\nframes 40\ntap UNLOCK\nframes 2\ntap btn_mission_play_2.png\nframes 45\n"
+# The whole loop a new player walks: title (its quit question and its options page), roster
+# (unlock, start), map (stage, mission, play), battle.
+pages = ("key Escape\ntap STAY\ntap options/btn_options.png\nframes 2\ntap J\nkey H\ntap BACK\nframes 2\n"
+         "tap btn_first.png\nframes 40\ntap UNLOCK\nframes 2\ntap btn_mission_play_2.png\nframes 45\n"
          "tap big_mission_point_1.png\nframes 5\ntap little_mission1_1.png\nframes 2\n"
          "tap btn_mission_play.png\nframes 45\ndump missing\ndump battle\n")
 (missing, battle), _ = run(brawler, pages)
-check(missing == [], f"title, roster, map and battle: {missing}")
-(tree,), _ = run(brawler, "key Escape\ndump scene\n")
-check(any(n.get("file") == "quit_confirm_bg.png" for n in walk(tree)), "the quit question shows")
+check(missing == [], f"title, quit question, options, roster, map and battle: {missing}")
 check(battle["hero"]["roleTypeIndex"] == 1 and battle["needKillEnemyNumber"] == 9, "the battle of 1-1 runs")
 
 controls = ["atk_btn.png", "btn_skill_6.png", "btn_skill_2.png", "btn_skill_5.png", "btn_skill_3.png",

@@ -118,3 +118,37 @@ TEST(TouchDispatch, TouchIsConvertedIntoANodesSpace) {
 }
 
 } // namespace
+
+namespace {
+
+// The app's key handler sees each key first and keeps the ones it takes from the scene.
+TEST(KeyDispatch, TheAppsHandlerSeesKeysFirstAndKeepsWhatItTakes) {
+    eng::Engine engine;
+    auto scene = std::make_shared<eng::Scene>();
+    engine.director().runWithScene(scene);
+    std::vector<std::string> seen;
+    auto l = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::AllAtOnce);
+    l->onKey = [&seen](const std::string& key, bool down) {
+        seen.push_back("scene:" + key + (down ? "+" : "-"));
+    };
+    scene->addTouchListener(l);
+    engine.events().setAppKeyHandler([&seen](const std::string& key, bool down) {
+        seen.push_back("app:" + key + (down ? "+" : "-"));
+        return key == "F1";
+    });
+    for (const char* key : {"F1", "J"}) {
+        engine.events().queueKey(key, true);
+        engine.events().queueKey(key, false);
+    }
+    engine.stepFrame();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"app:F1+", "app:F1-", "app:J+", "scene:J+", "app:J-", "scene:J-"}));
+
+    seen.clear();
+    engine.events().setAppKeyHandler({});
+    engine.events().queueKey("F1", true);
+    engine.stepFrame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"scene:F1+"})) << "a cleared handler takes nothing";
+}
+
+} // namespace

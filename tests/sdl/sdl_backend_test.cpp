@@ -693,3 +693,40 @@ TEST_F(SdlBackendTest, StoppingALoopingEffectRampsItToSilence) {
 }
 
 } // namespace
+
+// The player's levels scale what the mixer is told: an effect's channel volume and the music's.
+TEST_F(SdlBackendTest, AudioLevelsScaleTheMixersVolumes) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "no audio: " << SDL_GetError();
+    makeEngine();
+    writeLevelWav(m_dir / "hum.wav", kLevel);
+    eng::SdlAudio audio;
+    if (!audio.isOpen()) GTEST_SKIP() << "no audio device";
+    struct Case {
+        eng::AudioLevels levels;
+        float gain, musicVolume;
+        int channelVolume, mixerMusicVolume; // of MIX_MAX_VOLUME, 128
+    };
+    const Case cases[] = {
+        {{1, 1}, 1, 1, 128, 128},
+        {{0.5f, 0.25f}, 1, 1, 32, 64},
+        {{0.5f, 0.5f}, 0.5f, 0.5f, 32, 32},
+        {{0, 0}, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels.music) + " " + std::to_string(c.levels.effects));
+        audio.setBackgroundMusicVolume(c.musicVolume);
+        audio.setLevels(c.levels);
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.mixerMusicVolume);
+        EXPECT_FLOAT_EQ(audio.backgroundMusicVolume(), c.musicVolume) << "the game's own volume stays";
+        std::vector<bool> busy;
+        for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+            busy.push_back(Mix_Playing(ch) != 0);
+        audio.playEffect("hum.mp3", true, 1.0f, 0.0f, c.gain);
+        int found = -1;
+        for (int ch = 0; ch < static_cast<int>(busy.size()); ++ch)
+            if (!busy[static_cast<std::size_t>(ch)] && Mix_Playing(ch)) found = ch;
+        ASSERT_GE(found, 0) << "the effect took no channel";
+        EXPECT_EQ(Mix_Volume(found, -1), c.channelVolume);
+        audio.stopAllEffects();
+    }
+}

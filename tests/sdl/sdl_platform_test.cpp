@@ -32,6 +32,7 @@ protected:
     struct Run {
         std::vector<int> fire, menu; // the buttons' phases
         std::vector<std::string> stick;
+        std::vector<std::string> keys; // key events as the scene hears them: "J+", "Pad a-"
         std::vector<std::string> log;
         int rc = -1;
     };
@@ -66,6 +67,9 @@ protected:
         stick->onTouchesBegan = rec("began");
         stick->onTouchesMoved = rec("moved");
         stick->onTouchesEnded = rec("ended");
+        stick->onKey = [&out](const std::string& key, bool down) {
+            out.keys.push_back(key + (down ? "+" : "-"));
+        };
         scene->addTouchListener(stick);
 
         int frame = 0;
@@ -234,6 +238,58 @@ TEST_F(SdlPlatformTest, BoundKeysAndPadInputsPressTheirControls) {
         EXPECT_EQ(r.fire, c.fire);
         EXPECT_EQ(r.menu, c.menu);
         EXPECT_EQ(r.stick, c.stick);
+    }
+}
+
+// The options page rebinds while the window runs, and takes controller inputs as keys.
+TEST_F(SdlPlatformTest, BindingsChangeWhileTheWindowRunsAndPadInputsReachTheEngineAsKeys) {
+    eng::ControlBindings rebound = layoutOnly();
+    rebound.keys = {{"H", Fire}};
+    struct Case {
+        const char* what;
+        std::function<void()> press, lift;
+        std::vector<int> fire;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"the old key lets go",
+         [&] {
+             eng::setSdlControls(rebound);
+             key(SDLK_j, true)();
+         },
+         key(SDLK_j, false),
+         {},
+         {"J+", "J-"}},
+        {"the new key presses",
+         [&] {
+             eng::setSdlControls(rebound);
+             key(SDLK_h, true)();
+         },
+         key(SDLK_h, false),
+         {0, 2},
+         {"H+", "H-"}},
+        {"a controller button",
+         padButton(SDL_CONTROLLER_BUTTON_BACK, true),
+         padButton(SDL_CONTROLLER_BUTTON_BACK, false),
+         {},
+         {"Pad back+", "Pad back-"}},
+        {"a trigger, once past its dead zone",
+         padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 30000),
+         [] {
+             padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 31000)();
+             padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0)();
+         },
+         {},
+         {"Pad lefttrigger+", "Pad lefttrigger-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::ControlBindings bindings = layoutOnly();
+        bindings.keys = {{"J", Fire}};
+        Run r = run(bindings, c.press, c.lift);
+        if (r.rc != 0) GTEST_SKIP() << "no window here";
+        EXPECT_EQ(r.fire, c.fire);
+        EXPECT_EQ(r.keys, c.keys);
     }
 }
 

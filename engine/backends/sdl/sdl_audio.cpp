@@ -131,7 +131,7 @@ SdlAudio::SdlAudio() : m_impl(std::make_unique<Impl>()) {
     Uint16 format = 0;
     if (Mix_QuerySpec(&m.deviceRate, &format, &m.deviceChannels) != 0)
         m.canRamp = format == AUDIO_S16SYS && m.deviceChannels > 0;
-    Mix_VolumeMusic(mixVolume(m.volume));
+    Mix_VolumeMusic(mixVolume(leveledMusicVolume(m.volume)));
 }
 
 SdlAudio::~SdlAudio() {
@@ -169,7 +169,7 @@ void SdlAudio::playBackgroundMusic(const std::string& file, bool loop) {
         }
     }
     if (m.open && (!m.music || Mix_PlayMusic(m.music, loop ? -1 : 1) != 0)) return;
-    if (m.open) Mix_VolumeMusic(mixVolume(m.volume));
+    if (m.open) Mix_VolumeMusic(mixVolume(leveledMusicVolume(m.volume)));
     m.musicPlaying = true;
 }
 
@@ -202,7 +202,12 @@ void SdlAudio::resumeBackgroundMusic() {
 void SdlAudio::setBackgroundMusicVolume(float volume) {
     Impl& m = *m_impl;
     m.volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m.open) Mix_VolumeMusic(mixVolume(m.volume));
+    if (m.open) Mix_VolumeMusic(mixVolume(leveledMusicVolume(m.volume)));
+}
+
+void SdlAudio::levelsChanged() {
+    const Impl& m = *m_impl;
+    if (m.open) Mix_VolumeMusic(mixVolume(leveledMusicVolume(m.volume)));
 }
 
 float SdlAudio::backgroundMusicVolume() const {
@@ -231,7 +236,7 @@ unsigned SdlAudio::playEffect(const std::string& file, bool loop, float pitch, f
     if (channel < 0 || channel >= static_cast<int>(m.channelEffect.size())) return id; // every channel busy
     m.channelEffect[static_cast<std::size_t>(channel)] = id;
     m.ramping[static_cast<std::size_t>(channel)] = false; // a free channel has dropped its old effects
-    Mix_Volume(channel, mixVolume(gain));
+    Mix_Volume(channel, mixVolume(leveledGain(gain)));
     const float p = std::clamp(pan, -1.0f, 1.0f);
     const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - p)));
     const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + p)));

@@ -39,6 +39,7 @@ public:
     bool isOpen() const;
 
 private:
+    void levelsChanged() override;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -76,16 +76,33 @@ struct InputMap {
     }
 };
 
+class WindowRun;
+WindowRun* g_run = nullptr; // the window running now
+
 class WindowRun {
 public:
     WindowRun(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks, SDL_Window* window,
               SDL_Renderer* renderer)
         : m_engine(engine), m_options(options), m_callbacks(callbacks), m_controls(options.controls.layout),
-          m_input(options.controls), m_window(window), m_renderer(renderer) {}
+          m_input(options.controls), m_window(window), m_renderer(renderer) {
+        g_run = this;
+    }
 
     ~WindowRun() {
+        g_run = nullptr;
         for (auto& [id, pad] : m_pads)
             SDL_GameControllerClose(pad);
+    }
+
+    void setControls(const ControlBindings& controls) {
+        m_controls.releaseAll();
+        m_controls = VirtualControls(controls.layout);
+        m_input = InputMap(controls);
+    }
+
+    void setFullscreen(bool on) {
+        const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (full != on) toggleFullscreen();
     }
 
     void run() {
@@ -227,6 +244,7 @@ private:
                 m_controls.releaseAll();
                 for (bool& held : m_stickHeld)
                     held = false;
+                m_triggerHeld[0] = m_triggerHeld[1] = false;
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -279,6 +297,20 @@ private:
             stick(layout.up, 2, value < -kStickDeadZone);
             stick(layout.down, 3, value > kStickDeadZone);
             break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            const bool pressed = value > kStickDeadZone;
+            const std::size_t side = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : 1;
+            if (pressed != m_triggerHeld[side]) {
+                m_triggerHeld[side] = pressed;
+                // Named as the buttons are (padKeyName), so a page can bind a trigger too.
+                if (const char* name =
+                        SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(axis)))
+                    m_engine.events().queueKey(std::string("Pad ") + name, pressed);
+            }
+            if (InputMap::find(m_input.padTriggers, axis, trigger)) hold(trigger, pressed);
+            break;
+        }
         default:
             if (InputMap::find(m_input.padTriggers, axis, trigger)) hold(trigger, value > kStickDeadZone);
             break;
@@ -399,6 +431,7 @@ private:
     bool m_needRedraw = true;
     bool m_background = false;
     bool m_mouseDown = false;
+    bool m_triggerHeld[2] = {false, false};
     Vec2 m_lastMouse;
     bool m_stickHeld[4] = {}; // left, right, up, down past the dead zone
 };
@@ -419,6 +452,14 @@ bool initSdl() {
 }
 
 } // namespace
+
+void setSdlControls(const ControlBindings& controls) {
+    if (g_run) g_run->setControls(controls);
+}
+
+void setSdlFullscreen(bool on) {
+    if (g_run) g_run->setFullscreen(on);
+}
 
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks) {
     auto cannotStart = [&callbacks](const std::string& reason) {

@@ -44,8 +44,9 @@ struct SdlCallbacks {
 // also steers the bound joystick directions. A binding to a name that no key or button
 // has is a log line. F11 or Alt+Enter toggle full screen and F12 writes a screenshot named by
 // the local date and time (nextScreenshotPath); every key also reaches the engine as a key
-// event under its SDL name, and every controller button as the key event padKeyName(name)
-// ("Pad a"), the left stick past its dead zone as the d-pad's. While the running scene has an
+// event under its SDL name, every controller button as the key event padKeyName(name)
+// ("Pad a"), a trigger pressed past its dead zone as "Pad lefttrigger" or "Pad righttrigger",
+// and the left stick past its dead zone as the d-pad's. While the running scene has an
 // active menu focus scope, a menu key, button or stick push goes to the focus (menu_focus.h)
 // and presses none of the bound controls; a release always lets go of the control.
 // A resized window shows the running page scaled and centred (Director::pageViewport), and
@@ -56,5 +57,10 @@ struct SdlCallbacks {
 // until the game ends or the window is closed. Returns the process exit code; 1 when SDL
 // cannot start, after onCannotStart.
 int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallbacks& callbacks);
+
+// While a window runs (from the game thread; nothing otherwise): what the keys and
+// controller inputs press from now on (held controls are let go), and full screen.
+void setSdlControls(const ControlBindings& controls);
+void setSdlFullscreen(bool on);
 
 } // namespace eng

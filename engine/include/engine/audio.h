@@ -1,6 +1,8 @@
 // The audio player: one background music track and any number of sound effects.
 // Effects are identified by the id playEffect returns (never 0). The headless
 // backend records every call; a sound file that does not exist is reported once.
+// The levels (the player's music and effects volumes) scale every gain and volume the
+// caller asks for, in every backend; the engine hands them on to a new backend.
 #pragma once
 
 #include <string>
@@ -8,9 +10,18 @@
 
 namespace eng {
 
+// Shares of the asked loudness, each 0 to 1.
+struct AudioLevels {
+    float music = 1;
+    float effects = 1;
+};
+
 class Audio {
 public:
     virtual ~Audio() = default;
+    // Clamped to 0..1; the music playing now follows at once, effects from their next play.
+    void setLevels(AudioLevels levels);
+    AudioLevels levels() const { return m_levels; }
     virtual void playBackgroundMusic(const std::string& file, bool loop) = 0;
     // Stops the music; release also forgets its data.
     virtual void stopBackgroundMusic(bool release = false) = 0;
@@ -26,6 +37,15 @@ public:
     virtual void stopAllEffects() = 0;
     virtual void pauseAll() {}
     virtual void resumeAll() {}
+
+protected:
+    // What a backend plays: the caller's gain or volume times its level.
+    float leveledGain(float gain) const { return gain * m_levels.effects; }
+    float leveledMusicVolume(float volume) const { return volume * m_levels.music; }
+    virtual void levelsChanged() {}
+
+private:
+    AudioLevels m_levels;
 };
 
 struct AudioCall {
@@ -33,6 +53,7 @@ struct AudioCall {
                     // "playEffect", "stopEffect", "stopAllEffects"
     std::string file;
     bool loop = false;
+    // gain and volume as played: the asked ones times the levels.
     float pitch = 1, pan = 0, gain = 1, volume = 0;
     unsigned id = 0;
 };
@@ -58,6 +79,7 @@ public:
     void clearCalls() { m_calls.clear(); }
 
 private:
+    void levelsChanged() override;
     void checkFile(const std::string& file);
     std::vector<AudioCall> m_calls;
     std::vector<unsigned> m_looping;

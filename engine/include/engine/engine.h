@@ -96,7 +96,8 @@ public:
     EventDispatcher& events() { return *m_events; }
     MenuFocus& menuFocus() { return *m_menuFocus; }
 
-    // Backends replace the defaults (recording audio, memory store, no renderer).
+    // Backends replace the defaults (recording audio, memory store, no renderer). A new
+    // audio takes over the old one's levels.
     void setAudio(std::unique_ptr<Audio> audio);
     void setStore(std::unique_ptr<KeyValueStore> store);
     void setRenderer(Renderer* renderer) { m_renderer = renderer; } // not owned

@@ -85,6 +85,11 @@ public:
         std::function<void(const std::string& key, bool down)> key;
     };
     void setInputObserver(InputObserver observer) { m_observer = std::move(observer); }
+    // The app's own keys, which work on every page: sees each key delivered to the running
+    // scene before the menu focus and its listeners do (never while delivery is blocked); true keeps the key
+    // from them. An empty one clears it.
+    using AppKeyHandler = std::function<bool(const std::string& key, bool down)>;
+    void setAppKeyHandler(AppKeyHandler handler) { m_appKeys = std::move(handler); }
     // The menu focus (menu_focus.h) sees the touches that begin and takes its keys before
     // the key listeners. Not owned.
     void setMenuFocus(MenuFocus* focus) { m_focus = focus; }
@@ -108,6 +113,7 @@ private:
     std::vector<std::pair<std::string, bool>> m_keys;
     std::vector<Down> m_down;
     InputObserver m_observer;
+    AppKeyHandler m_appKeys;
     MenuFocus* m_focus = nullptr;
 };
 

@@ -23,6 +23,10 @@ struct Layout {
     float W;
 };
 
+bool overlap(const eng::Rect& a, const eng::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
 class FirstPageLayout : public GameFixture, public ::testing::WithParamInterface<Layout> {
 protected:
     FirstPageLayout() : GameFixture(GetParam().frame) {}
@@ -40,11 +44,12 @@ protected:
         EXPECT_FLOAT_EQ(firstUiVisibleSize.width, W);
         EXPECT_FLOAT_EQ(firstUiVisibleSize.height, H);
         const auto& c = page.children();
-        ASSERT_GE(c.size(), 3u);
+        ASSERT_GE(c.size(), 4u);
         auto* bg = dynamic_cast<eng::Sprite*>(c[0].get());
         auto* start = dynamic_cast<eng::Button*>(c[1].get());
         auto* exitButton = dynamic_cast<eng::Button*>(c[2].get());
-        ASSERT_TRUE(bg && start && exitButton);
+        auto* gear = dynamic_cast<eng::Button*>(c[3].get());
+        ASSERT_TRUE(bg && start && exitButton && gear);
         EXPECT_EQ(bg->shownName(), "firstbg.jpg");
         EXPECT_EQ(bg->position(), (eng::Vec2{0.5f * W, 0.5f * H}));
         EXPECT_GT(bg->contentSize().width, 0); // a real picture, not the missing placeholder
@@ -54,6 +59,12 @@ protected:
         EXPECT_EQ(exitButton->imageName(), "close.png");
         EXPECT_EQ(exitButton->position(), (eng::Vec2{0.9f * W, 0.9f * H}));
         EXPECT_FLOAT_EQ(exitButton->scale(), 1.2f);
+        // The options gear stands clear of both of the title's own buttons.
+        EXPECT_EQ(gear->imageName(), "options/btn_options.png");
+        EXPECT_EQ(gear->position(), (eng::Vec2{0.92f * W, 0.1f * H}));
+        for (const eng::Button* own : {start, exitButton})
+            EXPECT_FALSE(overlap(gear->boundingBox(), own->boundingBox())) << own->imageName();
+        EXPECT_LE(gear->boundingBox().maxX(), W);
         for (const auto& child : c)
             EXPECT_EQ(child->localZ(), 0);
     }
@@ -62,14 +73,10 @@ protected:
 TEST_P(FirstPageLayout, ChildrenFollowTheVisibleWidth) {
     FirstPage* page = launch();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->children().size(), 3u);
+    ASSERT_EQ(page->children().size(), 4u);
     expectBackgroundAndButtons(*page);
     EXPECT_TRUE(engine.files().missing().empty());
     EXPECT_TRUE(audio().calls().empty()); // the title page has no music
-}
-
-bool overlap(const eng::Rect& a, const eng::Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
 
 // A profile that cannot be saved (here a folder stands at its path): the title says so in a
@@ -83,11 +90,11 @@ TEST_P(FirstPageLayout, UnsavableProfileIsNoticedWithoutMovingTheButtons) {
     engine.setStore(eng::SqliteStore::open(path));
     FirstPage* page = launch();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->children().size(), 4u);
+    ASSERT_EQ(page->children().size(), 5u);
     expectBackgroundAndButtons(*page);
 
     const auto& c = page->children();
-    auto* notice = dynamic_cast<eng::Label*>(c[3].get());
+    auto* notice = dynamic_cast<eng::Label*>(c[4].get());
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->string().starts_with("Progress will not be saved: cannot open " + path))
         << notice->string();
@@ -97,7 +104,7 @@ TEST_P(FirstPageLayout, UnsavableProfileIsNoticedWithoutMovingTheButtons) {
     EXPECT_LE(box.maxY(), screen.height);
     EXPECT_GT(box.size.height, 10);                    // readable
     EXPECT_LT(box.size.height, 0.06f * screen.height); // and small
-    for (std::size_t i : {1u, 2u})
+    for (std::size_t i : {1u, 2u, 3u})
         EXPECT_FALSE(overlap(box, c[i]->boundingBox())) << c[i]->lookName();
     EXPECT_TRUE(std::filesystem::is_directory(path));
     std::filesystem::remove_all(dir);

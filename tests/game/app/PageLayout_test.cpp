@@ -18,17 +18,21 @@
 #include <engine/font.h>
 #include <engine/kv_store.h>
 #include <engine/label.h>
+#include <engine/node_finder.h>
 #include <engine/sprite.h>
 
 #include "app/AppDelegate.h"
 #include "app/SceneFlow.h"
 #include "battle/NewGamePage.h"
+#include "battle/input_bindings.h"
 #include "battle/state.h"
 #include "host/AdmobHelper.h"
 #include "host/RecordingHost.h"
 #include "meta/CareUserPage.h"
 #include "meta/MissionChoosePage.h"
+#include "meta/OptionsPage.h"
 #include "meta/RoleChoosePage.h"
+#include "profile/GameOptions.h"
 
 namespace {
 
@@ -299,7 +303,43 @@ public:
 TEST_P(PageLayout, Title) {
     nativeEntry().applicationDidFinishLaunching();
     engine.runFrames(2);
+    ASSERT_NE(eng::findVisibleByLook("options/btn_options.png"), nullptr) << "the options gear";
     look("title");
+}
+
+// The options page over the title and over a paused battle, with a binding waiting, the
+// longest refusal the page gives and the widest bindings it shows.
+TEST_P(PageLayout, OptionsPageOverTheTitleAndOverABattle) {
+    nativeEntry().applicationDidFinishLaunching();
+    engine.runFrames(2);
+    tap(eng::findVisibleByLook("options/btn_options.png"));
+    ASSERT_NE(OptionsPage::current(), nullptr);
+    look("options");
+    tap(eng::findVisibleByLook("Right / D"));
+    look("options");
+    engine.events().queueKey("Escape", true);
+    engine.stepFrame();
+    ASSERT_EQ(OptionsPage::current()->message(), "Escape is already Pause's key");
+    look("options");
+    std::string refusal;
+    gameOptions::bindKey(BattleControl::Skill4, "Right Shift", refusal);
+    gameOptions::bindPadInput(BattleControl::Skill3, "rightstick", refusal);
+    tap(eng::findVisibleByLook("GENTLE ENEMIES: OFF"));
+    tap(eng::findVisibleByLook("BACK"));
+    ASSERT_EQ(OptionsPage::current(), nullptr);
+    look("title");
+
+    openBattle(1, 1);
+    ASSERT_NE(eng::findVisibleByLook("GENTLE ENEMIES"), nullptr);
+    look("battle");
+    engine.events().queueKey("F1", true);
+    engine.stepFrame();
+    ASSERT_NE(OptionsPage::current(), nullptr);
+    look("options");
+    OptionsPage::current()->close();
+    look("pause");
+    eng::MemoryStore fresh;
+    gameOptions::load(fresh);
 }
 
 TEST_P(PageLayout, RosterWithLockedAndUnlockedHero) {

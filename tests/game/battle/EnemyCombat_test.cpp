@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "battle/enemy_rules.h"
+#include "profile/GameOptions.h"
+
+#include <engine/random.h>
 
 namespace {
 
@@ -187,6 +190,41 @@ TEST_F(EnemyCombatTest, GuardBurstsOrdinaryShotsAndLetsBossShotsThrough) {
         EXPECT_LE(1000 - battle().life_NewRole, c.lostMost);
         EXPECT_EQ(static_cast<std::size_t>(sparks() - sparksBefore), c.sparks);
     }
+}
+
+// "Gentle enemies" halves every kind of enemy hit on the hero, rounded up: a melee or contact
+// hit (ordinary, boss, boss special) and every kind of shot, on the same random draws.
+TEST_F(EnemyCombatTest, GentleEnemiesHalveEveryKindOfHitOnTheHero) {
+    struct Case {
+        const char* what;
+        int shotKind; // -1: a melee or contact hit
+    };
+    const Case cases[] = {{"melee", -1},   {"shot 1", 1},   {"shot 0", 0},  {"bomb 61", 61},
+                          {"shot 63", 63}, {"shot 64", 64}, {"shot 68", 68}};
+    auto lossOf = [this](const Case& c, bool gentle) {
+        gameOptions::setGentleEnemies(gentle);
+        battle().enemyNewSkillList.clear();
+        RoleFighterObject& role = *battle().roleGameFighter;
+        role.isSkillLock = role.isBeHited = false;
+        role.isMoveState = HeroState::Waiting;
+        battle().life_NewRole = 1000;
+        eng::random().reseed(77);
+        if (c.shotKind < 0) {
+            page->doSometingWithHitHero(100);
+        } else {
+            auto shot = shotOnHero(c.shotKind);
+            page->updateEnemySkills();
+        }
+        return 1000 - battle().life_NewRole;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int full = lossOf(c, false);
+        const int gentle = lossOf(c, true);
+        EXPECT_GT(full, 0);
+        EXPECT_EQ(gentle, (full + 1) / 2);
+    }
+    gameOptions::setGentleEnemies(false);
 }
 
 TEST_F(EnemyCombatTest, AKindSixtyOneBombHurtsOnce) {

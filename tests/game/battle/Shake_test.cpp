@@ -302,3 +302,30 @@ TEST_F(ShakeTest, RangeRandIsUniformInTheHalfOpenRange) {
 }
 
 } // namespace
+
+namespace {
+
+// The screen-shake option off: the node stays home every frame, yet the shake draws the same
+// random numbers, so whatever the battle draws next is the same with the option on or off.
+TEST_F(ShakeTest, OffItLeavesTheNodeHomeAndDrawsTheSameNumbers) {
+    std::vector<std::int32_t> nextDraw;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        setScreenShakeOn(on);
+        eng::random().reseed(9);
+        node->setPosition(kStart);
+        node->runAction(Shake::create(0.25f, 8.0f, 5.0f));
+        bool moved = false;
+        for (int i = 0; i < 12; ++i) {
+            engine.stepFrame();
+            moved = moved || !(node->position() == kStart);
+        }
+        EXPECT_EQ(moved, on);
+        EXPECT_EQ(node->position(), kStart);
+        nextDraw.push_back(eng::random().next31());
+    }
+    setScreenShakeOn(true);
+    EXPECT_EQ(nextDraw[0], nextDraw[1]);
+}
+
+} // namespace
