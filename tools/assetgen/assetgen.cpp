@@ -216,6 +216,25 @@ bool paintSymbol(Canvas& c, const std::string& symbol, int cx, int cy, int r) {
         c.fillTriangle(x - dir * (u + rim), cy - u - rim * 2, x - dir * (u + rim), cy + u + rim * 2,
                        x + dir * (u + rim * 2), cy, kInk);
         c.fillTriangle(x - dir * u, cy - u, x - dir * u, cy + u, x + dir * u, cy, kWhite);
+    } else if (symbol == "GEAR") {
+        // Eight teeth on a wheel with a hole: the options sign players look for.
+        const float outer = u * 1.45f, body = u * 1.05f, hole = u * 0.45f, half = u * 0.3f;
+        auto gear = [&](Rgba col, float grow) {
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * 0.7853981633974483, ca = std::cos(a), sa = std::sin(a);
+                auto at = [&](float along, float side) {
+                    return std::pair<float, float>(cx + static_cast<float>(along * ca - side * sa),
+                                                   cy + static_cast<float>(along * sa + side * ca));
+                };
+                c.fillConvex({at(body - 1, -half - grow), at(outer + grow, -half * 0.8f - grow),
+                              at(outer + grow, half * 0.8f + grow), at(body - 1, half + grow)},
+                             col);
+            }
+            c.fillEllipse(cx, cy, body + grow, body + grow, 0, col);
+        };
+        gear(kInk, std::max(1.5f, t / 4.0f));
+        gear(kWhite, 0);
+        c.fillEllipse(cx, cy, hole, hole, 0, kInk);
     } else {
         return false;
     }

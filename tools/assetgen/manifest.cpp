@@ -113,7 +113,7 @@ const std::vector<PictureSpec>& pictures() {
         {"result_loose_role_3.png", 560, 380, {50, 110, 60}, Look::Panel, "DEFEAT", {.backing = 18}},
         {"btn_mission_bg.png", 160, 60, {200, 140, 40}, Look::Button, ""},
         // options page, opened from the title's gear or F1 anywhere
-        {"options/btn_options.png", 64, 64, {90, 110, 140}, Look::RoundButton, "OPT"},
+        {"options/btn_options.png", 64, 64, {90, 110, 140}, Look::RoundButton, "GEAR"},
         {"options/options_bg.png", 960, 640, {18, 22, 40}, Look::Plain, ""},
         {"options/btn_small.png", 90, 34, {70, 90, 140}, Look::Button, ""},
         {"options/btn_wide.png", 260, 40, {60, 150, 220}, Look::Button, ""},
