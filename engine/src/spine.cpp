@@ -17,6 +17,7 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
+#include "spine_constraint_io.h"
 #include "spine_geometry.h"
 #include "spine_model.h"
 
@@ -242,6 +243,7 @@ public:
         if (!readBones(doc) || !readSlots(doc) || !readConstraints(doc) || !readSkins(doc) ||
             !readEvents(doc) || !readAnimations(doc))
             return nullptr;
+        addSpinePathReads(*data);
         return data;
     }
 
@@ -441,7 +443,9 @@ private:
                     if (bone < 0) return failed(where + ": unknown target " + quoted(t));
                     con.reads.push_back(bone);
                 }
-                unsupported(feature);
+                std::string why;
+                if (!readSpineConstraintSetup(c, con, m_scale, *m_data, why))
+                    return failed(where + ": " + why);
                 m_data->constraints.push_back(std::move(con));
             }
         }
@@ -664,8 +668,25 @@ private:
             if (end && att.endSlot < 0) return why("unknown end slot " + quoted(*end));
             return readPolygon(a, att);
         }
+        case SpineAttachmentType::Path: {
+            bool closed = false, constantSpeed = true;
+            for (auto [name, out] :
+                 {std::pair{"closed", &closed}, std::pair{"constantSpeed", &constantSpeed}}) {
+                auto it = a.find(name);
+                if (it == a.end() || it->is_null()) continue;
+                if (!it->is_boolean()) return why(std::string("bad ") + name);
+                *out = it->get<bool>();
+            }
+            att.closed = closed;
+            att.constantSpeed = constantSpeed;
+            if (a.contains("lengths")) {
+                if (!numberList(a, "lengths", att.lengths)) return why("bad lengths");
+                for (float& l : att.lengths)
+                    l *= m_scale;
+            }
+            return readPolygon(a, att);
+        }
         case SpineAttachmentType::BoundingBox:
-        case SpineAttachmentType::Path:
             return readPolygon(a, att);
         default:
             return true; // points do not draw
@@ -781,11 +802,11 @@ private:
             anim.name = name;
             m_where = "animation " + quoted(name);
             if (!body.is_object()) return failed(m_where + " is not an object");
-            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) || !readDeforms(body, anim) ||
-                !readDrawOrder(body, anim) || !readEventKeys(body, anim))
+            if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) ||
+                !readDeforms(body, anim) || !readDrawOrder(body, anim) || !readEventKeys(body, anim) ||
+                !readConstraintTimelines(body, anim))
                 return false;
-            for (const char* kind : {"ik", "transform", "path", "physics"})
-                if (body.contains(kind)) unsupported(std::string(kind) + " timeline");
+            if (body.contains("physics")) unsupported("physics timeline");
             for (const auto& tl : anim.timelines)
                 if (!tl.keys.empty()) anim.duration = std::max(anim.duration, tl.keys.back().time);
             for (const auto& tl : anim.deforms)
@@ -801,7 +822,8 @@ private:
     static std::size_t deformLength(const SpineAttachmentData& att) {
         if (!att.weighted) return att.vertices.size();
         std::size_t n = 0;
-        for (std::size_t i = 0; i < att.vertices.size(); i += 1 + 4 * static_cast<std::size_t>(att.vertices[i]))
+        for (std::size_t i = 0; i < att.vertices.size();
+             i += 1 + 4 * static_cast<std::size_t>(att.vertices[i]))
             n += 2 * static_cast<std::size_t>(att.vertices[i]);
         return n;
     }
@@ -823,10 +845,12 @@ private:
                     if (slot < 0) return failed(m_where + ": unknown slot " + quoted(slotName));
                     if (!atts.is_object()) return failed(m_where + ": bad deform");
                     for (const auto& [attName, keysOrKinds] : atts.items()) {
-                        const auto& map = m_data->skins[static_cast<std::size_t>(skin)].attachments[static_cast<std::size_t>(slot)];
+                        const auto& map = m_data->skins[static_cast<std::size_t>(skin)]
+                                              .attachments[static_cast<std::size_t>(slot)];
                         auto found = map.find(attName);
                         if (found == map.end())
-                            return failed(m_where + ": deform of unknown attachment " + quoted(slotName + "/" + attName));
+                            return failed(m_where + ": deform of unknown attachment " +
+                                          quoted(slotName + "/" + attName));
                         const json* keys = &keysOrKinds;
                         if (v4) {
                             if (!keysOrKinds.is_object()) return failed(m_where + ": bad deform");
@@ -857,7 +881,8 @@ private:
             if (!k.is_object()) return failed(where + ": a key is not an object");
             SpineDeformKey key;
             if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
-            if (!tl.keys.empty() && key.time < tl.keys.back().time) return failed(where + ": keys out of order");
+            if (!tl.keys.empty() && key.time < tl.keys.back().time)
+                return failed(where + ": keys out of order");
             float offset = 0;
             if (!number(k, "offset", 0, offset) || offset < 0 || offset != std::floor(offset))
                 return failed(where + ": bad offset");
@@ -979,7 +1004,8 @@ private:
             if (!k.is_object()) return failed(where + ": a key is not an object");
             SpineEventKey key;
             if (!number(k, "time", 0, key.time) || key.time < 0) return failed(where + ": bad time");
-            if (!anim.events.empty() && key.time < anim.events.back().time) return failed(where + ": keys out of order");
+            if (!anim.events.empty() && key.time < anim.events.back().time)
+                return failed(where + ": keys out of order");
             auto name = k.find("name");
             for (std::size_t i = 0; name != k.end() && name->is_string() && i < m_data->events.size(); ++i)
                 if (m_data->events[i].name == name->get<std::string>()) key.event = static_cast<int>(i);
@@ -988,8 +1014,56 @@ private:
             key.intValue = e.intValue;
             key.floatValue = e.floatValue;
             key.stringValue = e.stringValue;
-            if (!readEventValues(k, key.intValue, key.floatValue, key.stringValue)) return failed(where + ": bad values");
+            if (!readEventValues(k, key.intValue, key.floatValue, key.stringValue))
+                return failed(where + ": bad values");
             anim.events.push_back(std::move(key));
+        }
+        return true;
+    }
+
+    // "ik" and "transform" map a constraint to its keys, "path" to position, spacing and mix.
+    bool readConstraintTimelines(const json& body, SpineAnimationData& anim) {
+        for (auto [section, kind] :
+             {std::pair{"ik", SpineUpdateKind::Ik}, std::pair{"transform", SpineUpdateKind::Transform},
+              std::pair{"path", SpineUpdateKind::Path}}) {
+            auto it = body.find(section);
+            if (it == body.end() || it->is_null()) continue;
+            if (!it->is_object()) return failed(m_where + ": " + section + " is not an object");
+            for (const auto& [name, keys] : it->items()) {
+                auto con = std::find_if(
+                    m_data->constraints.begin(), m_data->constraints.end(),
+                    [&, k = kind](const SpineConstraintData& c) { return c.kind == k && c.name == name; });
+                if (con == m_data->constraints.end())
+                    return failed(m_where + ": unknown " + section + " constraint " + quoted(name));
+                std::vector<std::pair<std::string, SpineConstraintTimelineKind>> lists;
+                if (kind == SpineUpdateKind::Path) {
+                    if (!keys.is_object())
+                        return failed(m_where + ": path " + quoted(name) + " is not an object");
+                    for (const auto& [property, list] : keys.items()) {
+                        SpineConstraintTimelineKind k{};
+                        if (!spinePathTimelineKind(property, k)) {
+                            unsupported("path timeline " + property);
+                            continue;
+                        }
+                        lists.emplace_back(property, k);
+                    }
+                } else {
+                    lists.emplace_back("", kind == SpineUpdateKind::Ik ? spineIkTimelineKind()
+                                                                       : spineTransformTimelineKind());
+                }
+                for (const auto& [property, k] : lists) {
+                    SpineTimeline tl;
+                    tl.property = k.property;
+                    tl.channels = k.channels;
+                    tl.target = con->index;
+                    const json& list = property.empty() ? keys : keys[property];
+                    if (!readKeys(list, tl,
+                                  std::string(section) + " " + name +
+                                      (property.empty() ? "" : "/" + property)))
+                        return false;
+                    anim.timelines.push_back(std::move(tl));
+                }
+            }
         }
         return true;
     }
@@ -1138,6 +1212,12 @@ private:
             key.attachment = keyName(n->get<std::string>());
             return true;
         }
+        case SpineProperty::IkMix:
+        case SpineProperty::TransformMix:
+        case SpineProperty::PathPosition:
+        case SpineProperty::PathSpacing:
+        case SpineProperty::PathMix:
+            return readSpineConstraintKey(k, tl, *m_data, m_scale, v);
         }
         return false;
     }
@@ -1210,10 +1290,11 @@ private:
                 if (k.absoluteCurve) {
                     b[0] = span > 0 ? (b[0] - k.time) / span : 0;
                     b[2] = span > 0 ? (b[2] - k.time) / span : 1;
-                    if (scaled) {
-                        b[1] *= m_scale;
-                        b[3] *= m_scale;
-                    }
+                    float factor = scaled
+                                       ? m_scale
+                                       : spineConstraintCurveScale(tl, static_cast<int>(c), *m_data, m_scale);
+                    b[1] *= factor;
+                    b[3] *= factor;
                 } else {
                     b[1] = v0 + b[1] * (v1 - v0);
                     b[3] = v0 + b[3] * (v1 - v0);
@@ -1271,6 +1352,21 @@ bool sample(const SpineTimeline& tl, float t, std::array<float, kSpineMaxChannel
     }
     return true;
 }
+
+} // namespace
+
+void poseSpineConstraints(const SpineSkeletonData& data, const SpineAnimationData* anim, float time,
+                          SpineConstraintPoses& pose) {
+    pose.setToSetupPose(data.constraintSetup);
+    if (!anim) return;
+    std::array<float, kSpineMaxChannels> v{};
+    int attachment = -1;
+    for (const SpineTimeline& tl : anim->timelines)
+        if (tl.property > SpineProperty::Attachment && sample(tl, time, v, attachment))
+            applySpineConstraintKey(tl, v, pose);
+}
+
+namespace {
 
 Affine rotateScale(float degrees, float sx, float sy, float x, float y) {
     float r = degrees * kPi / 180.0f;
@@ -1506,9 +1602,9 @@ std::optional<SpineCacheEntry> loadSpine(const std::string& jsonFile, const std:
 struct SkeletonAnimation::Pose {
     SpineSkeletonPose skeleton;
     std::vector<SlotPose> slots;
-    std::vector<int> drawOrder;              // slot indices, back to front
-    std::vector<std::vector<float>> deform;  // per slot, offsets of the attachment deformOf names
-    std::vector<int> deformOf;               // per slot, -1: none
+    std::vector<int> drawOrder;             // slot indices, back to front
+    std::vector<std::vector<float>> deform; // per slot, offsets of the attachment deformOf names
+    std::vector<int> deformOf;              // per slot, -1: none
     // Scratch for drawing, kept so that a frame does not allocate.
     std::vector<float> positions, uvs, texCoords;
     SpineClipper clipper;
@@ -1664,7 +1760,8 @@ void SkeletonAnimation::update(float dt) {
 }
 
 // The deform of the slot's attachment at the node's time; the set-up shape before the first key.
-void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data, Pose& pose) const {
+void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data,
+                                    Pose& pose) const {
     const auto slot = static_cast<std::size_t>(tl.slot);
     const int shown = pose.slots[slot].attachment;
     if (shown < 0 || data.attachments[static_cast<std::size_t>(shown)].deformSource != tl.attachment) return;
@@ -1702,6 +1799,7 @@ void SkeletonAnimation::applyPose() {
         std::array<float, kSpineMaxChannels> v{};
         int attachment = -1;
         for (const SpineTimeline& tl : pose.animation->timelines) {
+            if (tl.property > SpineProperty::Attachment) continue; // constraints: below
             if (!sample(tl, m_time, v, attachment)) continue;
             auto target = static_cast<std::size_t>(tl.target);
             if (isBoneProperty(tl.property)) {
@@ -1725,6 +1823,12 @@ void SkeletonAnimation::applyPose() {
             applyDeform(tl, data, pose);
     }
 
+    poseSpineConstraints(data, pose.animation, m_time, pose.skeleton.constraintPose);
+    // Path constraints follow the path their slot shows now.
+    auto& shown = pose.skeleton.constraintPose.slotAttachments;
+    shown.resize(pose.slots.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = pose.slots[i].attachment;
     pose.skeleton.updateWorldTransform();
 }
 
@@ -1758,8 +1862,8 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float op
     clipper.end();
 }
 
-void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint, int s,
-                                       const SpineAttachmentData& att, const SpineBinding& bind) {
+void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, float opacity, Color tint,
+                                       int s, const SpineAttachmentData& att, const SpineBinding& bind) {
     if (bind.region < 0 || bind.page < 0) return;
     Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
@@ -1779,13 +1883,15 @@ void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, f
     t.opacity = std::min(alpha, 1.0f);
     t.color = color;
     t.twoColor = data.slots[si].hasDark;
-    auto dark = [](float v) { return static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f))); };
+    auto dark = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f)));
+    };
     t.darkColor = {dark(slot.dark.r), dark(slot.dark.g), dark(slot.dark.b)};
 
     if (att.type == SpineAttachmentType::Mesh) {
         const bool deformed = pose.deformOf[si] == att.deformSource;
-        spineWorldVertices(att, pose.skeleton, data.slots[si].bone, deformed ? &pose.deform[si] : nullptr, base,
-                           pose.positions);
+        spineWorldVertices(att, pose.skeleton, data.slots[si].bone, deformed ? &pose.deform[si] : nullptr,
+                           base, pose.positions);
         if (pose.clipper.active()) {
             pose.clipper.clip(pose.positions, bind.texCoords, att.triangles);
             t.positions = pose.clipper.positions;
@@ -1811,15 +1917,16 @@ void SkeletonAnimation::drawAttachment(Renderer& renderer, const Affine& base, f
 
     if (pose.clipper.active()) {
         // Clipped, a region is two triangles over its trimmed box.
-        const Vec2 corners[4] = {{0, 0}, {packed.width, 0}, {packed.width, packed.height}, {0, packed.height}};
+        const Vec2 corners[4] = {
+            {0, 0}, {packed.width, 0}, {packed.width, packed.height}, {0, packed.height}};
         pose.positions.clear();
         pose.uvs.clear();
         for (Vec2 c : corners) {
             Vec2 p = m.apply(c);
             pose.positions.insert(pose.positions.end(), {p.x, p.y});
             // The corner as 0..1 over the original picture, y down.
-            pose.uvs.insert(pose.uvs.end(),
-                            {(region.offset.x + c.x) / orig.width, 1 - (region.offset.y + c.y) / orig.height});
+            pose.uvs.insert(pose.uvs.end(), {(region.offset.x + c.x) / orig.width,
+                                             1 - (region.offset.y + c.y) / orig.height});
         }
         spineUvToPage(region, pose.uvs, pose.texCoords);
         static const std::vector<unsigned> kQuad{0, 1, 2, 0, 2, 3};
