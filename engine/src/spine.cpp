@@ -643,6 +643,8 @@ private:
             return true;
         }
         if (!optionalColor(a, att.color)) return why("bad color");
+        // 4.1 sequences show numbered regions in turn; they are not played.
+        if (a.contains("sequence")) unsupported("sequence attachment");
         switch (att.type) {
         case SpineAttachmentType::Region:
             att.drawable = true;
@@ -1323,15 +1325,22 @@ float cubic(float p0, float p1, float p2, float p3, float s) {
 
 // The value of one channel at share f of a Bézier segment.
 float bezierValue(const float* b, float v0, float v1, float f) {
-    float lo = 0, hi = 1;
-    for (int i = 0; i < 40; ++i) {
-        float mid = (lo + hi) / 2;
-        if (cubic(0, b[0], b[2], 1, mid) < f)
-            lo = mid;
+    // Solve x(s) = f: Newton steps kept inside a shrinking bracket, halving when a step leaves
+    // it. x(s) never falls, since the handles' x lie within the segment.
+    float lo = 0, hi = 1, s = f;
+    for (int i = 0; i < 30; ++i) {
+        float x = cubic(0, b[0], b[2], 1, s) - f;
+        if (std::abs(x) < 1e-7f) break;
+        if (x < 0)
+            lo = s;
         else
-            hi = mid;
+            hi = s;
+        float u = 1 - s;
+        float slope = 3 * u * u * b[0] + 6 * u * s * (b[2] - b[0]) + 3 * s * s * (1 - b[2]);
+        float next = slope > 1e-6f ? s - x / slope : -1;
+        s = next > lo && next < hi ? next : (lo + hi) / 2;
     }
-    return cubic(v0, b[1], b[3], v1, (lo + hi) / 2);
+    return cubic(v0, b[1], b[3], v1, s);
 }
 
 // The timeline's values at time t; false before its first key (the set-up pose holds).

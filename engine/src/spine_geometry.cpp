@@ -120,9 +120,11 @@ void SpineClipper::clip(const std::vector<float>& pos, const std::vector<float>&
     auto point = [&](unsigned i) { return Point{{pos[2 * i], pos[2 * i + 1]}, {uv[2 * i], uv[2 * i + 1]}}; };
     for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
         for (const auto& piece : m_pieces) {
+            if (cross(piece[0], piece[1], piece[2]) <= 0) continue; // the stand-in for no area
             m_polygon = {point(tri[t]), point(tri[t + 1]), point(tri[t + 2])};
             for (int e = 0; e < 3 && !m_polygon.empty(); ++e) {
-                const Vec2 a = piece[static_cast<std::size_t>(e)], b = piece[static_cast<std::size_t>((e + 1) % 3)];
+                const Vec2 a = piece[static_cast<std::size_t>(e)],
+                           b = piece[static_cast<std::size_t>((e + 1) % 3)];
                 m_scratch.clear();
                 for (std::size_t i = 0; i < m_polygon.size(); ++i) {
                     const Point& p = m_polygon[i];
@@ -131,8 +133,9 @@ void SpineClipper::clip(const std::vector<float>& pos, const std::vector<float>&
                     if (sp >= 0) m_scratch.push_back(p);
                     if ((sp >= 0) != (sq >= 0)) {
                         const float k = sp / (sp - sq);
-                        m_scratch.push_back({{p.at.x + (q.at.x - p.at.x) * k, p.at.y + (q.at.y - p.at.y) * k},
-                                             {p.uv.x + (q.uv.x - p.uv.x) * k, p.uv.y + (q.uv.y - p.uv.y) * k}});
+                        m_scratch.push_back(
+                            {{p.at.x + (q.at.x - p.at.x) * k, p.at.y + (q.at.y - p.at.y) * k},
+                             {p.uv.x + (q.uv.x - p.uv.x) * k, p.uv.y + (q.uv.y - p.uv.y) * k}});
                     }
                 }
                 std::swap(m_polygon, m_scratch);

@@ -836,5 +836,256 @@ TEST_F(SpineNodeTest, SkinsChooseWhatSlotsShow) {
     EXPECT_EQ(spineSkinNames(*data), node->skinNames());
 }
 
+// --- meshes
+
+// An arm turned up at (10, 0) with a hand 20 along it; a square mesh on the arm, a weighted
+// mesh over arm and hand, a linked copy of the square in a named skin, and a clipping
+// triangle over the last slot.
+const char* kMeshes = R"({
+"skeleton": { "spine": "3.8.99" },
+"bones": [ { "name": "root" }, { "name": "arm", "parent": "root", "x": 10, "rotation": 90 },
+           { "name": "hand", "parent": "arm", "x": 20 } ],
+"slots": [
+    { "name": "square", "bone": "arm", "attachment": "square", "dark": "404040" },
+    { "name": "skin", "bone": "root", "attachment": "skin" },
+    { "name": "copy", "bone": "arm", "attachment": "copy" },
+    { "name": "clip", "bone": "root", "attachment": "clip" },
+    { "name": "clipped", "bone": "root", "attachment": "clipped" }
+],
+"skins": {
+    "default": {
+        "square": { "square": { "type": "mesh", "path": "glow", "uvs": [ 0, 1, 1, 1, 1, 0, 0, 0 ],
+                                "triangles": [ 0, 1, 2, 0, 2, 3 ],
+                                "vertices": [ 0, 0, 4, 0, 4, 2, 0, 2 ], "hull": 4 } },
+        "skin": { "skin": { "type": "mesh", "path": "spark", "uvs": [ 0, 0, 1, 0, 0, 1 ],
+                            "triangles": [ 0, 1, 2 ],
+                            "vertices": [ 1, 1, 3, 4, 1,
+                                          2, 1, 5, 0, 0.25, 2, 0, 2, 0.75,
+                                          1, 2, 0, 0, 1 ] } },
+        "clip": { "clip": { "type": "clipping", "end": "clipped", "vertexCount": 3,
+                            "vertices": [ 0, 0, 8, 0, 0, 8 ] } },
+        "clipped": { "clipped": { "type": "mesh", "path": "glow", "uvs": [ 0, 1, 1, 1, 1, 0, 0, 0 ],
+                                  "triangles": [ 0, 1, 2, 0, 2, 3 ],
+                                  "vertices": [ 0, 0, 8, 0, 8, 8, 0, 8 ] } }
+    },
+    "long": {
+        "copy": { "copy": { "type": "linkedmesh", "parent": "square", "skin": "default", "path": "spark" } }
+    }
+},
+"events": { "step": { "int": 1, "string": "left" } },
+"animations": {
+    "bend": {
+        "deform": { "default": { "square": { "square": [
+            { "time": 0, "offset": 2, "vertices": [ 2, 0, 2, 0 ] },
+            { "time": 1 } ] } } },
+        "drawOrder": [ { "time": 0.5, "offsets": [ { "slot": "square", "offset": 2 } ] } ],
+        "events": [ { "time": 0, "name": "step" }, { "time": 0.5, "name": "step", "int": 2, "string": "right" } ],
+        "slots": { "square": { "twoColor": [ { "time": 0, "light": "ffffffff", "dark": "000000" },
+                                             { "time": 1, "light": "ffffffff", "dark": "ff0000" } ] } }
+    }
+}
+})";
+
+class SpineMeshTest : public SpineNodeTest {
+protected:
+    void SetUp() override {
+        SpineNodeTest::SetUp();
+        writeEffect("effect/mesh", kMeshes, kAtlasOld);
+        node = SkeletonAnimation::createWithJsonFile("effect/mesh.json", "effect/mesh.atlas");
+        ASSERT_FALSE(node->isEmpty());
+    }
+    std::vector<RecordingRenderer::Triangles> meshes() {
+        recorder.triangles.clear();
+        drawn(*node);
+        return recorder.triangles;
+    }
+    std::shared_ptr<SkeletonAnimation> node;
+};
+
+void expectPoints(const std::vector<float>& got, const std::vector<float>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-4) << "at " << i;
+}
+
+// The bones by hand: the arm maps (x, y) to (10 - y, x), the hand to (10 - y, 20 + x).
+Vec2 onArm(float x, float y) {
+    return {10 - y, x};
+}
+Vec2 onHand(float x, float y) {
+    return {10 - y, 20 + x};
+}
+
+TEST_F(SpineMeshTest, MeshesDrawAsTrianglesOnTheirBones) {
+    auto t = meshes();
+    ASSERT_EQ(t.size(), 3u); // square, weighted, clipped; the linked copy is in another skin
+    std::vector<float> square;
+    for (Vec2 p : {onArm(0, 0), onArm(4, 0), onArm(4, 2), onArm(0, 2)})
+        square.insert(square.end(), {p.x, p.y});
+    expectPoints(t[0].positions, square);
+    EXPECT_EQ(t[0].indices, (std::vector<unsigned>{0, 1, 2, 0, 2, 3}));
+    ASSERT_NE(t[0].texture, nullptr);
+    EXPECT_EQ(t[0].texture->name(), "effect/fx.png");
+    // The glow's original 24 x 20 picture starts 1 left of and 1 above its trimmed block at (2, 2).
+    expectPoints(t[0].texCoords, {1, 21, 25, 21, 25, 1, 1, 1});
+    EXPECT_TRUE(t[0].twoColor);
+    EXPECT_EQ(t[0].darkColor, (Node::Color{64, 64, 64}));
+
+    // Weighted: each vertex is the weighted sum of its bones' placements.
+    Vec2 mid{0.25f * onArm(5, 0).x + 0.75f * onHand(0, 2).x, 0.25f * onArm(5, 0).y + 0.75f * onHand(0, 2).y};
+    expectPoints(t[1].positions,
+                 {onArm(3, 4).x, onArm(3, 4).y, mid.x, mid.y, onHand(0, 0).x, onHand(0, 0).y});
+    EXPECT_FALSE(t[1].twoColor);
+    // The spark is packed a quarter turn counter-clockwise in its 24 x 10 block at (30, 2):
+    // the picture's top-left is the block's bottom-left.
+    expectPoints(t[1].texCoords, {30, 12, 30, 2, 54, 12});
+}
+
+TEST_F(SpineMeshTest, LinkedMeshesTakeTheirParentsShapeWithTheirOwnPicture) {
+    ASSERT_TRUE(node->setSkin("long"));
+    auto t = meshes();
+    ASSERT_EQ(t.size(), 4u);
+    expectPoints(t[2].positions, t[0].positions);
+    EXPECT_EQ(t[2].indices, t[0].indices);
+    // The square's corners from its bottom-left, on the turned spark.
+    expectPoints(t[2].texCoords, {54, 12, 54, 2, 30, 2, 30, 12});
+}
+
+TEST_F(SpineMeshTest, ClippingKeepsThePartInsideThePolygon) {
+    auto t = meshes();
+    ASSERT_EQ(t.size(), 3u);
+    const auto& c = t[2];
+    float area = 0;
+    for (std::size_t i = 0; i + 2 < c.indices.size(); i += 3) {
+        auto p = [&](std::size_t k) {
+            return Vec2{c.positions[2 * c.indices[i + k]], c.positions[2 * c.indices[i + k] + 1]};
+        };
+        Vec2 a = p(0), b = p(1), d = p(2);
+        area += std::abs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x)) / 2;
+        for (std::size_t k = 0; k < 3; ++k) {
+            Vec2 q = p(k);
+            EXPECT_GE(q.x, -1e-4);
+            EXPECT_GE(q.y, -1e-4);
+            EXPECT_LE(q.x + q.y, 8 + 1e-4);
+            // Texture coordinates follow the position: the square maps x to u linearly.
+            EXPECT_NEAR(c.texCoords[2 * c.indices[i + k]], 1 + 24 * q.x / 8, 1e-3);
+        }
+    }
+    EXPECT_NEAR(area, 32, 1e-3); // the 8 x 8 square cut by the triangle's diagonal
+}
+
+TEST_F(SpineMeshTest, DeformDrawOrderTwoColourAndEventsPlay) {
+    std::vector<std::string> heard;
+    node->setEventCallback([&](const std::string& name, int i, float, const std::string& text) {
+        heard.push_back(name + " " + std::to_string(i) + " " + text);
+    });
+    node->setAnimation(0, "bend", true);
+    struct Step {
+        float dt;
+        float squareRightX; // arm-space x of the square's right side
+        std::size_t squareAt;
+        std::uint8_t darkRed;
+        std::size_t heard;
+    };
+    // The deform pushes the right side 2 further at 0 and eases back by 1; the square moves to
+    // two places on (after the weighted mesh; the copy is in no chosen skin) at 0.5; the events sound at 0
+    // and 0.5 and again once the loop wraps.
+    const Step steps[] = {{0.25f, 5.5f, 0, 64, 1}, {0.25f, 5, 1, 128, 2}, {0.5f, 6, 0, 0, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.dt);
+        node->update(step.dt);
+        auto t = meshes();
+        ASSERT_EQ(t.size(), 3u);
+        const auto& square = t[step.squareAt];
+        EXPECT_EQ(square.indices.size(), 6u);
+        ASSERT_EQ(square.positions.size(), 8u);
+        EXPECT_NEAR(square.positions[3], onArm(step.squareRightX, 0).y, 1e-4);
+        EXPECT_EQ(square.darkColor.r, step.darkRed);
+        EXPECT_EQ(heard.size(), step.heard);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"step 1 left", "step 2 right", "step 1 left"}));
+}
+
+// The same deform in each version's form: the mesh's last vertex moves 4 right from its
+// set-up place over one second, and at 0.5 s stands where the curve puts it. The handles
+// (0, 1) and (0, 1) give x = s^3, y = 1 - (1 - s)^3: at x = 0.5, y = 0.99122.
+struct DeformForm {
+    const char* name;
+    const char* version;
+    const char* type;
+    std::string animation;
+    float shareAtHalf; // of the 4 points
+};
+
+std::ostream& operator<<(std::ostream& os, const DeformForm& f) {
+    return os << f.name;
+}
+
+class SpineDeformFormTest : public SpineNodeTest, public ::testing::WithParamInterface<DeformForm> {};
+
+TEST_P(SpineDeformFormTest, MovesTheVerticesAsTheKeysSay) {
+    const DeformForm& f = GetParam();
+    std::string json = std::string(R"({"skeleton": {"spine": ")") + f.version + R"("},
+        "bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"}],
+        "skins": {"default": {"s": {"m": {"type": ")" +
+                       f.type + R"(", "path": "glow",
+            "uvs": [0, 0, 1, 0, 0, 1], "triangles": [0, 1, 2], "vertices": [0, 0, 2, 0, 0, 2]}}}},
+        "animations": {"a": )" +
+                       f.animation + "}}";
+    writeEffect("effect/deform", json, kAtlasOld);
+    auto node = SkeletonAnimation::createWithJsonFile("effect/deform.json", "effect/deform.atlas");
+    ASSERT_FALSE(node->isEmpty());
+    node->setAnimation(0, "a", false);
+    node->update(0.5f);
+    recorder.triangles.clear();
+    drawn(*node);
+    ASSERT_EQ(recorder.triangles.size(), 1u);
+    EXPECT_NEAR(recorder.triangles[0].positions[4], 4 * f.shareAtHalf, 1e-3);
+    EXPECT_NEAR(recorder.triangles[0].positions[5], 2, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SpineDeformFormTest,
+    ::testing::Values(
+        DeformForm{
+            "2.x ffd of a skinned mesh", "2.1.27", "mesh",
+            R"({"ffd": {"default": {"s": {"m": [{"time": 0}, {"time": 1, "offset": 4, "vertices": [4]}]}}}})",
+            0.5f},
+        DeformForm{"3.x deform, stepped", "3.6.53", "mesh",
+                   R"({"deform": {"default": {"s": {"m": [{"time": 0, "curve": "stepped"},
+                       {"time": 1, "offset": 4, "vertices": [4]}]}}}})",
+                   0},
+        DeformForm{"3.x deform, curve list", "3.6.53", "mesh",
+                   R"({"deform": {"default": {"s": {"m": [{"time": 0, "curve": [0, 1, 0, 1]},
+                       {"time": 1, "offset": 4, "vertices": [4]}]}}}})",
+                   0.99122f},
+        DeformForm{"3.8 deform, curve number", "3.8.99", "mesh",
+                   R"({"deform": {"default": {"s": {"m": [{"curve": 0, "c2": 1, "c3": 0, "c4": 1},
+                       {"time": 1, "offset": 4, "vertices": [4]}]}}}})",
+                   0.99122f},
+        DeformForm{"4.x attachments, curve in seconds", "4.1.17", "mesh",
+                   R"({"attachments": {"default": {"s": {"m": {"deform": [{"curve": [0, 1, 0, 1]},
+                       {"time": 1, "offset": 4, "vertices": [4]}]}}}}})",
+                   0.99122f}));
+
+TEST_F(SpineNodeTest, UnsupportedFeaturesAreSaidOncePerFile) {
+    std::string json = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"}],
+        "slots": [{"name": "s", "bone": "root", "attachment": "glow"}],
+        "skins": {"default": {"s": {"glow": {}, "odd": {"type": "wobble"}}}},
+        "animations": {"sway": {"physics": {}}}})";
+    writeEffect("effect/odd", json, kAtlasOld);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(SkeletonAnimation::createWithJsonFile("effect/odd.json", "effect/odd.atlas")->isEmpty());
+    EXPECT_EQ(countLines(engine, "\"effect/odd.json\": unsupported: wobble attachment, physics timeline"), 1);
+    auto missing = engine.files().missing();
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "unsupported: physics timeline in effect/odd.json"),
+              missing.end());
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "unsupported: wobble attachment in effect/odd.json"),
+              missing.end());
+    // The pack's kind of file says nothing.
+    fx();
+    EXPECT_EQ(countLines(engine, "effect/fx.json\": unsupported"), 0);
+}
+
 } // namespace
 } // namespace eng

@@ -24,6 +24,7 @@
 #include "engine/file_system.h"
 #include "engine/image_info.h"
 #include "engine/label.h"
+#include "engine/spine.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "sdl_audio.h"
@@ -199,6 +200,49 @@ TEST_F(SdlBackendTest, RotatedFrameIsShownUpright) {
     EXPECT_FALSE(shot.at(100, 543).isBlack());
     EXPECT_TRUE(shot.at(100, 532).isBlack());
     EXPECT_TRUE(shot.at(100, 548).isBlack());
+}
+
+// Spine meshes 40 x 20 points showing a picture whose left half is red; one atlas holds it
+// upright, the other turned a quarter counter-clockwise, as Spine packs it.
+TEST_F(SdlBackendTest, SpineMeshShowsItsPictureUpright) {
+    eng::Engine& engine = makeEngine();
+    const char* json =
+        R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"}],
+        "skins": {"default": {"s": {"m": {"type": "mesh", "path": "pic", "uvs": [0, 1, 1, 1, 1, 0, 0, 0],
+            "triangles": [0, 1, 2, 0, 2, 3], "vertices": [0, 0, 40, 0, 40, 20, 0, 20]}}}}})";
+    // Stored 10 wide, 20 tall, the picture's left half is the block's lower half.
+    writePicture("turned.png", 10, 20, [](int, int y) { return y >= 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
+    writePicture("upright.png", 20, 10, [](int x, int) { return x < 10 ? Rgb{255, 0, 0} : Rgb{0, 0, 255}; });
+    auto scene = eng::Node::make<eng::Scene>();
+    struct Case {
+        const char* stem;
+        bool rotated;
+        float x;
+    };
+    for (Case c : {Case{"upright", false, 100}, Case{"turned", true, 300}}) {
+        const std::string stem = c.stem;
+        std::ofstream(m_dir / (stem + ".json")) << json;
+        std::ofstream(m_dir / (stem + ".atlas"))
+            << "\n"
+            << stem << ".png\nsize: " << (c.rotated ? "10,20" : "20,10")
+            << "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\npic\n  rotate: "
+            << (c.rotated ? "true" : "false")
+            << "\n  xy: 0, 0\n  size: 20, 10\n  orig: 20, 10\n  offset: 0, 0\n";
+        auto node = eng::SkeletonAnimation::createWithJsonFile(stem + ".json", stem + ".atlas");
+        ASSERT_FALSE(node->isEmpty()) << stem;
+        node->setPosition(c.x, 100);
+        scene->addChild(node);
+    }
+    engine.director().runWithScene(scene);
+
+    Shot shot = shoot();
+    for (int x : {100, 300}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(shot.at(x + 10, 530).isRed());
+        EXPECT_TRUE(shot.at(x + 30, 530).isBlue());
+        EXPECT_TRUE(shot.at(x + 50, 530).isBlack());
+        EXPECT_TRUE(shot.at(x + 10, 510).isBlack());
+    }
 }
 
 TEST_F(SdlBackendTest, ShapesFillTheirPixels) {

@@ -442,7 +442,8 @@ void SdlRenderer::drawTriangles(const TrianglesDraw& t) {
     std::vector<int>& indices = m_impl->meshIndices;
     v.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        v[i] = {m_impl->toPixel({t.positions[2 * i], t.positions[2 * i + 1]}), color,
+        v[i] = {m_impl->toPixel({t.positions[2 * i], t.positions[2 * i + 1]}),
+                color,
                 {t.texCoords[2 * i] / tw, t.texCoords[2 * i + 1] / th}};
     indices.clear();
     for (std::size_t i = 0; i + 2 < t.indices.size(); i += 3) {

@@ -1,14 +1,15 @@
-// Skeletal effects in the Spine JSON + text atlas format (the subset the game uses):
-// bones with their set-up pose, slots, region attachments, skins' default
-// attachments; animations with bone rotate/translate/scale timelines and slot
-// attachment and colour timelines, linear, stepped and Bézier curves.
+// Skeletal animations in the Spine JSON + text atlas format, versions 2.1 to 4.2: bones
+// with every inherit mode and shear, skins, region, mesh, weighted and linked mesh and
+// clipping attachments; bone, slot, deform, draw-order and event timelines in each
+// version's curve forms (docs/spine.md lists what is read, drawn and named unsupported).
 //
 // A SkeletonAnimation advances its own animation once per frame by the frame interval
 // times its time scale (it schedules its update when it enters a running scene) and
-// draws its region attachments as pictures of the atlas pages. Its opacity multiplies
-// every slot's, so a fade-out action works on it. A missing or malformed file is
-// logged once and gives an empty node that draws nothing; nothing crashes.
-// Parsed files are shared by all nodes made from the same pair of files.
+// draws regions as pictures of the atlas pages and meshes as textured triangles. Its
+// opacity multiplies every slot's, so a fade-out action works on it. Event callbacks run
+// inside update(). A missing or malformed file is logged once and gives an empty node that
+// draws nothing; nothing crashes. Parsed files are shared by all nodes made from the same
+// pair of files; what a file uses and the engine does not draw is logged once per file.
 #pragma once
 
 #include <functional>
