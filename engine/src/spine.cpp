@@ -1032,9 +1032,10 @@ private:
             if (it == body.end() || it->is_null()) continue;
             if (!it->is_object()) return failed(m_where + ": " + section + " is not an object");
             for (const auto& [name, keys] : it->items()) {
-                auto con = std::find_if(
-                    m_data->constraints.begin(), m_data->constraints.end(),
-                    [&, k = kind](const SpineConstraintData& c) { return c.kind == k && c.name == name; });
+                auto con = std::find_if(m_data->constraints.begin(), m_data->constraints.end(),
+                                        [k = kind, &wanted = name](const SpineConstraintData& c) {
+                                            return c.kind == k && c.name == wanted;
+                                        });
                 if (con == m_data->constraints.end())
                     return failed(m_where + ": unknown " + section + " constraint " + quoted(name));
                 std::vector<std::pair<std::string, SpineConstraintTimelineKind>> lists;
