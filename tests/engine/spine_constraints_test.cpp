@@ -142,6 +142,24 @@ TEST(SpineIkTest, AnArmOutOfReachPointsStraightAtTheTarget) {
     EXPECT_NEAR(hand.y, goal.y, 1e-3);
 }
 
+// Under a parent squashed along one axis the arm still reaches, bending the way it is told.
+TEST(SpineIkTest, ReachesThroughASquashedParent) {
+    for (bool bendPositive : {true, false}) {
+        SCOPED_TRACE(bendPositive);
+        Posed p(R"({"skeleton": {"spine": "3.7.94"},
+            "bones": [{"name": "root", "rotation": 20, "scaleX": 2, "scaleY": 0.5},
+                      {"name": "upper", "parent": "root", "length": 10},
+                      {"name": "lower", "parent": "upper", "x": 10, "length": 10},
+                      {"name": "goal", "parent": "root", "x": 8, "y": 9}],
+            "ik": [{"name": "arm", "bones": ["upper", "lower"], "target": "goal", "bendPositive": )" +
+                std::string(bendPositive ? "true" : "false") + "}]}");
+        Point hand = p.tip("lower");
+        EXPECT_NEAR(hand.x, p.bone("goal").worldX, 1e-3);
+        EXPECT_NEAR(hand.y, p.bone("goal").worldY, 1e-3);
+        EXPECT_EQ(p.bone("lower").arotation > 0, bendPositive);
+    }
+}
+
 // Softness slows the hand over the last stretch of the reach: within `softness` of full
 // reach it is `longest - softness * exp(-(d - (longest - softness)) / softness)` out.
 TEST(SpineIkTest, SoftnessEasesTheLastOfTheReach) {
