@@ -115,9 +115,10 @@ void solveIk(SpineSkeletonPose& pose, const SpineIkData& ik, const SpineIkPose& 
         l1 *= s;
         l2 *= s;
     } else if (state.softness > 0 && d > longest - state.softness) {
-        // Eases toward full reach: continuous and with the same slope where it starts.
-        float soft = state.softness;
-        reach = longest - soft * std::exp(-(d - (longest - soft)) / soft);
+        // Slows from `soft` short of full reach and straightens `soft` beyond it, with the
+        // target's own slope where it starts and none where it ends.
+        float soft = state.softness, left = std::max(longest + soft - d, 0.0f);
+        reach = longest - left * left / (4 * soft);
     }
     // A mirrored first bone turns its child the other way in this space.
     float det = first.ascaleX * first.ascaleY * std::cos((first.ashearY - first.ashearX) * kDegToRad);

@@ -7,9 +7,10 @@
 // - IK with one bone turns it to point at the target; compress and stretch scale it to
 //   reach the target exactly, uniform scales y with it. Two bones are solved by the law of
 //   cosines in the parent bone's parent space, then the child is pointed at the point the
-//   chain reaches. Softness eases the reach over its last `softness` units (an exponential
-//   approach, so a nearly straight limb does not snap). Bend +1 gives the child a positive
-//   turn. Stretch on two bones scales the parent's x.
+//   chain reaches. Softness slows the reach from `softness` short of full reach and
+//   straightens the limb only `softness` beyond it (a quadratic ease with the target's
+//   slope where it starts, so a nearly straight limb does not snap). Bend +1 gives the
+//   child a positive turn. Stretch on two bones scales the parent's x.
 // - Transform constraints move, turn, scale and shear the bones toward the target's world
 //   (or local, or relative) transform by their mixes, with offsets.
 // - Path constraints place bones along a path attachment's cubic Béziers, by arc length when

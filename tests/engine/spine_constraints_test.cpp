@@ -160,10 +160,11 @@ TEST(SpineIkTest, ReachesThroughASquashedParent) {
     }
 }
 
-// Softness slows the hand over the last stretch of the reach: within `softness` of full
-// reach it is `longest - softness * exp(-(d - (longest - softness)) / softness)` out.
+// Softness 2 on an arm of 16: the hand follows the target up to 14 out, slows after it and
+// is straight from 18 on. Between, it is where a parabola through (14, 14) with slope 1
+// and (18, 16) with slope 0 puts it: 16 - (18 - d)^2 / 8.
 TEST(SpineIkTest, SoftnessEasesTheLastOfTheReach) {
-    for (float d : {10.0f, 14.0f, 15.0f, 18.0f, 25.0f}) {
+    for (float d : {10.0f, 14.0f, 15.0f, 17.0f, 18.0f, 25.0f}) {
         SCOPED_TRACE(d);
         Posed p(R"({"skeleton": {"spine": "4.0.64"},
             "bones": [{"name": "root"}, {"name": "upper", "parent": "root", "length": 8, "rotation": 40},
@@ -171,7 +172,7 @@ TEST(SpineIkTest, SoftnessEasesTheLastOfTheReach) {
                       {"name": "goal", "parent": "root", "y": )" +
                 std::to_string(d) + R"(}],
             "ik": [{"name": "arm", "bones": ["upper", "lower"], "target": "goal", "softness": 2}]})");
-        float want = d <= 14 ? d : 16 - 2 * std::exp(-(d - 14) / 2);
+        float want = d <= 14 ? d : d >= 18 ? 16 : 16 - (18 - d) * (18 - d) / 8;
         Point hand = p.tip("lower");
         EXPECT_NEAR(hand.x, 0, 1e-3);
         EXPECT_NEAR(hand.y, want, 1e-3);
