@@ -298,7 +298,8 @@ TEST_P(SpineConstraintTimelineTest, KeysMoveTheMixesAlongTheirCurves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, SpineConstraintTimelineTest,
-    ::testing::Values(CurveCase{"Linear35", "3.5.51", ""},
+    ::testing::Values(CurveCase{"Bezier21", "2.1.27", R"(, "curve": [0.3333333, 0, 0.6666667, 0])"},
+                      CurveCase{"Linear35", "3.5.51", ""},
                       CurveCase{"Stepped36", "3.6.53", R"(, "curve": "stepped")"},
                       CurveCase{"Bezier37", "3.7.94", R"(, "curve": [0.3333333, 0, 0.6666667, 0])"},
                       CurveCase{"Bezier38", "3.8.99", R"(, "curve": 0.3333333, "c3": 0.6666667, "c4": 0)"},
