@@ -18,6 +18,7 @@
 #include "engine/renderer.h"
 #include "engine/texture.h"
 
+#include "spine_constraint_io.h"
 #include "spine_geometry.h"
 #include "spine_model.h"
 
@@ -245,6 +246,7 @@ public:
         if (!readBones(doc) || !readSlots(doc) || !readConstraints(doc) || !readSkins(doc) ||
             !readEvents(doc) || !readAnimations(doc))
             return nullptr;
+        addSpinePathReads(*data);
         return data;
     }
 
@@ -444,7 +446,9 @@ private:
                     if (bone < 0) return failed(where + ": unknown target " + quoted(t));
                     con.reads.push_back(bone);
                 }
-                unsupported(feature);
+                std::string why;
+                if (!readSpineConstraintSetup(c, con, m_scale, *m_data, why))
+                    return failed(where + ": " + why);
                 m_data->constraints.push_back(std::move(con));
             }
         }
@@ -669,8 +673,25 @@ private:
             if (end && att.endSlot < 0) return why("unknown end slot " + quoted(*end));
             return readPolygon(a, att);
         }
+        case SpineAttachmentType::Path: {
+            bool closed = false, constantSpeed = true;
+            for (auto [name, out] :
+                 {std::pair{"closed", &closed}, std::pair{"constantSpeed", &constantSpeed}}) {
+                auto it = a.find(name);
+                if (it == a.end() || it->is_null()) continue;
+                if (!it->is_boolean()) return why(std::string("bad ") + name);
+                *out = it->get<bool>();
+            }
+            att.closed = closed;
+            att.constantSpeed = constantSpeed;
+            if (a.contains("lengths")) {
+                if (!numberList(a, "lengths", att.lengths)) return why("bad lengths");
+                for (float& l : att.lengths)
+                    l *= m_scale;
+            }
+            return readPolygon(a, att);
+        }
         case SpineAttachmentType::BoundingBox:
-        case SpineAttachmentType::Path:
             return readPolygon(a, att);
         default:
             return true; // points do not draw
@@ -787,10 +808,10 @@ private:
             m_where = "animation " + quoted(name);
             if (!body.is_object()) return failed(m_where + " is not an object");
             if (!readBoneTimelines(body, anim) || !readSlotTimelines(body, anim) ||
-                !readDeforms(body, anim) || !readDrawOrder(body, anim) || !readEventKeys(body, anim))
+                !readDeforms(body, anim) || !readDrawOrder(body, anim) || !readEventKeys(body, anim) ||
+                !readConstraintTimelines(body, anim))
                 return false;
-            for (const char* kind : {"ik", "transform", "path", "physics"})
-                if (body.contains(kind)) unsupported(std::string(kind) + " timeline");
+            if (body.contains("physics")) unsupported("physics timeline");
             for (const auto& tl : anim.timelines)
                 if (!tl.keys.empty()) anim.duration = std::max(anim.duration, tl.keys.back().time);
             for (const auto& tl : anim.deforms)
@@ -1005,6 +1026,54 @@ private:
         return true;
     }
 
+    // "ik" and "transform" map a constraint to its keys, "path" to position, spacing and mix.
+    bool readConstraintTimelines(const json& body, SpineAnimationData& anim) {
+        for (auto [section, kind] :
+             {std::pair{"ik", SpineUpdateKind::Ik}, std::pair{"transform", SpineUpdateKind::Transform},
+              std::pair{"path", SpineUpdateKind::Path}}) {
+            auto it = body.find(section);
+            if (it == body.end() || it->is_null()) continue;
+            if (!it->is_object()) return failed(m_where + ": " + section + " is not an object");
+            for (const auto& [name, keys] : it->items()) {
+                auto con = std::find_if(m_data->constraints.begin(), m_data->constraints.end(),
+                                        [k = kind, &wanted = name](const SpineConstraintData& c) {
+                                            return c.kind == k && c.name == wanted;
+                                        });
+                if (con == m_data->constraints.end())
+                    return failed(m_where + ": unknown " + section + " constraint " + quoted(name));
+                std::vector<std::pair<std::string, SpineConstraintTimelineKind>> lists;
+                if (kind == SpineUpdateKind::Path) {
+                    if (!keys.is_object())
+                        return failed(m_where + ": path " + quoted(name) + " is not an object");
+                    for (const auto& [property, list] : keys.items()) {
+                        SpineConstraintTimelineKind k{};
+                        if (!spinePathTimelineKind(property, k)) {
+                            unsupported("path timeline " + property);
+                            continue;
+                        }
+                        lists.emplace_back(property, k);
+                    }
+                } else {
+                    lists.emplace_back("", kind == SpineUpdateKind::Ik ? spineIkTimelineKind()
+                                                                       : spineTransformTimelineKind());
+                }
+                for (const auto& [property, k] : lists) {
+                    SpineTimeline tl;
+                    tl.property = k.property;
+                    tl.channels = k.channels;
+                    tl.target = con->index;
+                    const json& list = property.empty() ? keys : keys[property];
+                    if (!readKeys(list, tl,
+                                  std::string(section) + " " + name +
+                                      (property.empty() ? "" : "/" + property)))
+                        return false;
+                    anim.timelines.push_back(std::move(tl));
+                }
+            }
+        }
+        return true;
+    }
+
     bool readBoneTimelines(const json& body, SpineAnimationData& anim) {
         auto it = body.find("bones");
         if (it == body.end() || it->is_null()) return true;
@@ -1149,6 +1218,12 @@ private:
             key.attachment = keyName(n->get<std::string>());
             return true;
         }
+        case SpineProperty::IkMix:
+        case SpineProperty::TransformMix:
+        case SpineProperty::PathPosition:
+        case SpineProperty::PathSpacing:
+        case SpineProperty::PathMix:
+            return readSpineConstraintKey(k, tl, *m_data, m_scale, v);
         }
         return false;
     }
@@ -1221,10 +1296,11 @@ private:
                 if (k.absoluteCurve) {
                     b[0] = span > 0 ? (b[0] - k.time) / span : 0;
                     b[2] = span > 0 ? (b[2] - k.time) / span : 1;
-                    if (scaled) {
-                        b[1] *= m_scale;
-                        b[3] *= m_scale;
-                    }
+                    float factor = scaled
+                                       ? m_scale
+                                       : spineConstraintCurveScale(tl, static_cast<int>(c), *m_data, m_scale);
+                    b[1] *= factor;
+                    b[3] *= factor;
                 } else {
                     b[1] = v0 + b[1] * (v1 - v0);
                     b[3] = v0 + b[3] * (v1 - v0);
@@ -1289,6 +1365,21 @@ bool sample(const SpineTimeline& tl, float t, std::array<float, kSpineMaxChannel
     }
     return true;
 }
+
+} // namespace
+
+void poseSpineConstraints(const SpineSkeletonData& data, const SpineAnimationData* anim, float time,
+                          SpineConstraintPoses& pose) {
+    pose.setToSetupPose(data.constraintSetup);
+    if (!anim) return;
+    std::array<float, kSpineMaxChannels> v{};
+    int attachment = -1;
+    for (const SpineTimeline& tl : anim->timelines)
+        if (tl.property > SpineProperty::Attachment && sample(tl, time, v, attachment))
+            applySpineConstraintKey(tl, v, pose);
+}
+
+namespace {
 
 Affine rotateScale(float degrees, float sx, float sy, float x, float y) {
     float r = degrees * kPi / 180.0f;
@@ -1724,6 +1815,7 @@ void SkeletonAnimation::applyPose() {
         std::array<float, kSpineMaxChannels> v{};
         int attachment = -1;
         for (const SpineTimeline& tl : pose.animation->timelines) {
+            if (tl.property > SpineProperty::Attachment) continue; // constraints: below
             if (!sample(tl, m_time, v, attachment)) continue;
             auto target = static_cast<std::size_t>(tl.target);
             if (isBoneProperty(tl.property)) {
@@ -1747,6 +1839,12 @@ void SkeletonAnimation::applyPose() {
             applyDeform(tl, data, pose);
     }
 
+    poseSpineConstraints(data, pose.animation, m_time, pose.skeleton.constraintPose);
+    // Path constraints follow the path their slot shows now.
+    auto& shown = pose.skeleton.constraintPose.slotAttachments;
+    shown.resize(pose.slots.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = pose.slots[i].attachment;
     pose.skeleton.updateWorldTransform();
 }
 

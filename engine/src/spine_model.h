@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "spine_constraints.h"
+
 namespace eng {
 
 struct SpineColor {
@@ -65,6 +67,9 @@ struct SpineAttachmentData {
     std::string parentSkin, parentMesh;
     bool inheritDeform = true;
     int deformSource = -1; // the attachment whose deform keys this one follows (itself if none)
+    // Paths: three vertices per knot (in handle, point, out handle); lengths at each curve's end.
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
 };
 
 // Slot blend modes; drawing uses them only to decide what is supported.
@@ -119,7 +124,13 @@ enum class SpineProperty {
     Alpha,
     Rgba2, // light rgba, dark rgb
     Rgb2,  // light rgb, dark rgb
-    Attachment
+    Attachment,
+    // Constraint timelines; the target is the index into that kind's own list.
+    IkMix,        // mix, softness; bend, compress and stretch step in the channels after
+    TransformMix, // rotate, x, y, scale x, scale y, shear y
+    PathPosition,
+    PathSpacing,
+    PathMix // rotate, x, y
 };
 
 enum class SpineCurve { Linear, Stepped, Bezier };
@@ -197,6 +208,7 @@ struct SpineSkeletonData {
     std::vector<SpineAttachmentData> attachments;
     std::vector<SpineSkinData> skins; // skins[0] is the default skin, possibly empty
     std::vector<SpineConstraintData> constraints;
+    SpineConstraintSetup constraintSetup; // the solving data of each kind
     std::vector<SpineEventData> events;
     std::vector<SpineAnimationData> animations;
     std::vector<std::string> unsupported; // features read but not drawn, once each
@@ -254,6 +266,7 @@ public:
     std::vector<SpineBone> bones;
     std::vector<bool> constraintActive;
     std::vector<SpineUpdateStep> updateCache;
+    SpineConstraintPoses constraintPose;
 
     const SpineBone* parentOf(const SpineBone& bone) const {
         return bone.parent >= 0 ? &bones[static_cast<std::size_t>(bone.parent)] : nullptr;

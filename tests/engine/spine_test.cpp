@@ -1096,15 +1096,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SpineNodeTest, UnsupportedFeaturesAreSaidOncePerFile) {
     std::string json = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"}],
-        "ik": [{"name": "reach", "bones": ["a"], "target": "root"}],
         "slots": [{"name": "s", "bone": "root", "attachment": "glow"}],
-        "skins": {"default": {"s": {"glow": {}, "odd": {"type": "wobble"}}}}})";
+        "skins": {"default": {"s": {"glow": {}, "odd": {"type": "wobble"}}}},
+        "animations": {"sway": {"physics": {}}}})";
     writeEffect("effect/odd", json, kAtlasOld);
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(SkeletonAnimation::createWithJsonFile("effect/odd.json", "effect/odd.atlas")->isEmpty());
-    EXPECT_EQ(countLines(engine, "\"effect/odd.json\": unsupported: ik constraint, wobble attachment"), 1);
+    EXPECT_EQ(countLines(engine, "\"effect/odd.json\": unsupported: wobble attachment, physics timeline"), 1);
     auto missing = engine.files().missing();
-    EXPECT_NE(std::find(missing.begin(), missing.end(), "unsupported: ik constraint in effect/odd.json"),
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "unsupported: physics timeline in effect/odd.json"),
               missing.end());
     EXPECT_NE(std::find(missing.begin(), missing.end(), "unsupported: wobble attachment in effect/odd.json"),
               missing.end());
