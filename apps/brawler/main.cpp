@@ -49,7 +49,9 @@ namespace {
 // The user folder under the XDG data folder and the profile in it; the window's title.
 constexpr const char* kAppName = "brawler";
 constexpr const char* kProfileFile = "profile.db";
+#ifdef BRAWLER_HAVE_SDL
 constexpr const char* kWindowTitle = "Brawler";
+#endif
 
 // What the map and the roster would have saved, then the battle scene itself.
 void startChosenPage(const Options& opt) {
