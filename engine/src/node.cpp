@@ -198,7 +198,7 @@ void Node::stopAllActions() {
 }
 
 void Node::stopAction(Action* action) {
-    if (action && Engine::exists()) Engine::current().actions().remove(action);
+    if (action && Engine::exists()) Engine::current().actions().remove(this, action);
 }
 
 void Node::stopActionByTag(int tag) {
