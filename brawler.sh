@@ -3,6 +3,9 @@
 #   ./brawler.sh play   install what is missing, build, start the game
 #   ./brawler.sh test   install what is missing, build, run every test
 # Extra arguments after "play" go to the game; after "test" to ctest.
+# Environment: BRAWLER_BUILD_DIR (build), BRAWLER_JOBS (all cores), BRAWLER_BUILD_TYPE
+# (RelWithDebInfo; CI builds Release, as packagers do), taken when the build folder is first
+# configured.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +18,7 @@ PACKAGES=(
 )
 BUILD_DIR=${BRAWLER_BUILD_DIR:-build}
 JOBS=${BRAWLER_JOBS:-$(nproc)}
+BUILD_TYPE=${BRAWLER_BUILD_TYPE:-RelWithDebInfo}
 
 install_missing() {
     local missing=()
@@ -34,7 +38,7 @@ install_missing() {
 
 configure() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
     fi
 }
 

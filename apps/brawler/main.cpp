@@ -208,6 +208,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.height = opt.height;
     so.fullscreen = opt.fullscreen;
     so.mute = opt.mute;
+    so.paced = !opt.unpaced;
     so.title = kAppName;
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();

@@ -95,6 +95,9 @@ public:
             last = now;
             interval = m_engine.frameInterval() > 0 ? m_engine.frameInterval() : 0.025;
 
+            // Unpaced, every pass catches up as after a stall: the most frames a pass steps,
+            // then one drawing of the last.
+            if (!m_options.paced) pending = kMaxStepsPerLoop * interval;
             int steps = 0;
             while (pending >= interval && steps < kMaxStepsPerLoop && m_running && !director.hasEnded()) {
                 pollEvents();
@@ -114,7 +117,7 @@ public:
                 SDL_RenderPresent(m_renderer);
                 m_needRedraw = false;
             }
-            if (pending < interval) SDL_Delay(1);
+            if (m_options.paced && pending < interval) SDL_Delay(1);
         }
     }
 
