@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/engine.h"
@@ -29,6 +30,15 @@ TexturePtr TextureCache::get(const std::string& name) {
     }
     m_textures.emplace(name, tex);
     return tex;
+}
+
+std::vector<std::string> TextureCache::paths() const {
+    std::vector<std::string> out;
+    for (const auto& [name, tex] : m_textures)
+        if (!tex->path().empty()) out.push_back(tex->path());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect rect) {

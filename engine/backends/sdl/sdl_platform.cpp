@@ -13,9 +13,11 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 #include "engine/touch.h"
 #include "engine/virtual_controls.h"
 #include "sdl_audio.h"
+#include "sdl_picture_prefetch.h"
 #include "sdl_renderer.h"
 #include "sdl_screenshot.h"
 
@@ -393,6 +395,9 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     const bool ttf = TTF_Init() == 0;
     if (!ttf) logLine("sdl", "no text rendering: %s", TTF_GetError());
 
+    // The first scene's pictures decode while the window and its renderer start.
+    startPicturePrefetch(engine.textures().paths());
+
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -408,6 +413,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     if (!window || !renderer) {
         cannotStart(std::string("cannot open a window (") + SDL_GetError() + ")");
         if (window) SDL_DestroyWindow(window);
+        endPicturePrefetch();
         if (ttf) TTF_Quit();
         IMG_Quit();
         SDL_Quit();
@@ -428,6 +434,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     engine.setAudio(std::make_unique<RecordingAudio>());
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    endPicturePrefetch();
     if (ttf) TTF_Quit();
     IMG_Quit();
     SDL_Quit();

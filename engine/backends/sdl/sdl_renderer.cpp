@@ -16,6 +16,7 @@
 
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "sdl_picture_prefetch.h"
 
 namespace eng {
 
@@ -193,7 +194,9 @@ struct SdlRenderer::Impl {
 
         TextureSlot::Entry entry;
         entry.owner = owner;
-        if (SDL_Surface* surface = IMG_Load(texture.path().c_str())) {
+        SDL_Surface* surface = takePrefetchedPicture(texture.path());
+        if (!surface) surface = IMG_Load(texture.path().c_str());
+        if (surface) {
             entry.texture = SDL_CreateTextureFromSurface(r, surface);
             SDL_FreeSurface(surface);
         }
