@@ -130,7 +130,8 @@ TEST_F(NodeTest, ManyZChangesKeepTheOrderOfAStableSort) {
     };
     std::vector<Ref> arrival;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "n" + std::to_string(i);
+        // Appended: `"n" + std::string` draws a false -Wrestrict from GCC 12 at -O2.
+        const std::string name = std::string("n").append(std::to_string(i));
         const int z = (i * 7) % 5;
         scene->addChild(named(name), z);
         arrival.push_back({name, z});
