@@ -5,6 +5,9 @@
 #   ./brawler.sh web    build the page into build-web/ and serve it on this machine
 #   ./brawler.sh web-test   build the page and run its tests (node and headless Chromium)
 # Extra arguments after "play" go to the game; after "test" to ctest.
+# Environment: BRAWLER_BUILD_DIR (build), BRAWLER_JOBS (all cores), BRAWLER_BUILD_TYPE
+# (RelWithDebInfo; CI builds Release, as packagers do), taken when the build folder is first
+# configured.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,6 +23,7 @@ WEB_PACKAGES=(emscripten dpkg-dev tcl chromium nodejs)
 BUILD_DIR=${BRAWLER_BUILD_DIR:-build}
 WEB_DIR=${BRAWLER_WEB_DIR:-build-web}
 JOBS=${BRAWLER_JOBS:-$(nproc)}
+BUILD_TYPE=${BRAWLER_BUILD_TYPE:-RelWithDebInfo}
 
 install_missing() {
     local missing=()
@@ -83,7 +87,7 @@ build_web() {
 
 configure() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
     fi
 }
 

@@ -2,7 +2,9 @@
 // heaviest mission: stage 6 mission 6 with both its bosses on the field, coins lying about,
 // enemy shots in flight and the props. The load is restored between frames, off the clock.
 //
-// Arguments: enemies (the bosses and the opening wave, times N), coins, shots.
+// Arguments: enemies (the bosses and the opening wave, times N: 5 N enemies), coins, shots.
+// The rows from 5 to 1 500 enemies, at 100 and at 10 000 coins, give the cost of each added
+// enemy (bench/run_benchmarks.sh takes the slopes between them from the enemies counter).
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -43,10 +45,13 @@ BENCHMARK(BM_BattleFrame)
     ->Args({1, 100, 10})     // the mission as it plays at its busiest
     ->Args({10, 100, 10})    // ten times the enemies
     ->Args({100, 100, 10})   // a hundred times the enemies
+    ->Args({300, 100, 10})   // 1 500 enemies
     ->Args({1, 1000, 10})    // ten times the coins
     ->Args({1, 10000, 10})   // a hundred times the coins
     ->Args({10, 1000, 10})   // both ten times
+    ->Args({10, 10000, 10})  // ten times the enemies among a hundred times the coins
     ->Args({100, 10000, 10}) // both a hundred times
+    ->Args({300, 10000, 10}) // 1 500 enemies among a hundred times the coins
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

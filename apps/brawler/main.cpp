@@ -245,6 +245,7 @@ int runWindow(eng::Engine& engine, const Options& opt, const std::filesystem::pa
     so.minimumHeight = kMinimumWindowHeight;
     so.title = kWindowTitle;
     so.icon = engine.files().fullPath("icon/brawler-256.png");
+    so.paced = !opt.unpaced;
     so.userDir = userDir.string();
     so.dataDir = engine.files().root();
     so.deviceInput = !replay.playing();

@@ -142,6 +142,8 @@ std::string usageText() {
            "                    folder on a crash or on F9 (window runs always do)\n"
            "  --crash-after N   a test aid: crash (SIGSEGV) once N frames have run\n"
            "  --mute            no sound\n"
+           "  --unpaced         window: frames as fast as they go, not 40 a second, drawn as\n"
+           "                    after a stall (tests; what happens is the same, frame for frame)\n"
            "  --log-file FILE   write the debug log to FILE (window runs: log.txt in the user folder)\n"
            "  --verbose         copy the debug log to standard error\n"
            "  --version         print the version\n"
@@ -226,6 +228,8 @@ std::string parseOptions(int argc, char** argv, Options& out) {
             out.fullscreen = false;
         } else if (a == "--mute") {
             out.mute = true;
+        } else if (a == "--unpaced") {
+            out.unpaced = true;
         } else if (a == "--verbose") {
             out.verbose = true;
         } else if (a == "--help" || a == "-h") {

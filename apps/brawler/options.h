@@ -30,6 +30,7 @@ struct Options {
     bool crashReports = false; // headless: keep the replay in memory for a report (window runs always do)
     long long crashAfter = -1; // a test aid: die of SIGSEGV once this many frames have run
     bool mute = false;
+    bool unpaced = false; // window: frames as fast as they go, not at 40 per second (tests)
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -1,6 +1,7 @@
 #include "engine/actions.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/check.h"
 #include "engine/node.h"
@@ -288,65 +289,91 @@ Action* ActionManager::add(ActionPtr action, std::shared_ptr<Node> target, bool 
     ENG_CHECK_RETURN(action, nullptr, "ActionManager::add with no action");
     ENG_CHECK_RETURN(target, nullptr, "ActionManager::add with no target");
     Action* raw = action.get();
+    m_byTarget[target.get()].push_back(m_entries.size());
     m_entries.push_back(Entry{std::move(action), std::move(target), paused, false, false});
+    ++m_live;
     return raw;
 }
 
-void ActionManager::removeAllFromTarget(const Node* target) {
-    for (auto& e : m_entries) {
-        if (!e.dead && e.target.get() == target) {
-            e.dead = true;
-            if (e.action.get() == g_stepping) g_steppingStopped = true;
-        }
-    }
-    if (!m_stepping) compact();
+void ActionManager::kill(std::size_t pos, std::vector<Entry>& released) {
+    Entry& e = m_entries[pos];
+    if (e.dead) return;
+    e.dead = true;
+    --m_live;
+    if (e.action.get() == g_stepping) g_steppingStopped = true;
+    auto it = m_byTarget.find(e.target.get());
+    assert(it != m_byTarget.end() && "a live action is indexed under its target");
+    std::erase(it->second, pos);
+    if (it->second.empty()) m_byTarget.erase(it);
+    // The step holds what it walks until it ends; outside it the references go now, as the
+    // caller expects its stopped target to be released.
+    if (m_stepping)
+        m_diedWhileStepping.push_back(pos);
+    else
+        released.push_back(std::move(e));
 }
 
-void ActionManager::remove(Action* action) {
-    for (auto& e : m_entries) {
-        if (!e.dead && e.action.get() == action) {
-            e.dead = true;
-            if (action == g_stepping) g_steppingStopped = true;
-        }
-    }
-    if (!m_stepping) compact();
+void ActionManager::removeAllFromTarget(const Node* target) {
+    std::vector<Entry> released; // destroyed last: a node it frees may call back in here
+    auto it = m_byTarget.find(target);
+    if (it == m_byTarget.end()) return;
+    // kill() edits the index list it would walk.
+    const std::vector<std::size_t> positions = it->second;
+    for (std::size_t pos : positions)
+        kill(pos, released);
+    compactIfSparse();
+}
+
+void ActionManager::remove(const Node* target, Action* action) {
+    std::vector<Entry> released;
+    auto it = m_byTarget.find(target);
+    if (it == m_byTarget.end()) return;
+    const std::vector<std::size_t> positions = it->second;
+    for (std::size_t pos : positions)
+        if (m_entries[pos].action.get() == action) kill(pos, released);
+    compactIfSparse();
 }
 
 void ActionManager::removeByTag(const Node* target, int tag) {
-    for (auto& e : m_entries) {
-        if (!e.dead && e.target.get() == target && e.action->tag() == tag) {
-            e.dead = true;
-            if (e.action.get() == g_stepping) g_steppingStopped = true;
+    std::vector<Entry> released;
+    auto it = m_byTarget.find(target);
+    if (it == m_byTarget.end()) return;
+    for (std::size_t pos : it->second) {
+        if (m_entries[pos].action->tag() == tag) {
+            kill(pos, released); // invalidates it; leave at once
             break;
         }
     }
-    if (!m_stepping) compact();
+    compactIfSparse();
 }
 
 Action* ActionManager::byTag(const Node* target, int tag) const {
-    for (const auto& e : m_entries)
-        if (!e.dead && e.target.get() == target && e.action->tag() == tag) return e.action.get();
+    auto it = m_byTarget.find(target);
+    if (it == m_byTarget.end()) return nullptr;
+    for (std::size_t pos : it->second)
+        if (m_entries[pos].action->tag() == tag) return m_entries[pos].action.get();
     return nullptr;
 }
 
 int ActionManager::countForTarget(const Node* target) const {
-    int n = 0;
-    for (const auto& e : m_entries)
-        if (!e.dead && e.target.get() == target) ++n;
-    return n;
+    auto it = m_byTarget.find(target);
+    return it == m_byTarget.end() ? 0 : static_cast<int>(it->second.size());
 }
 
 void ActionManager::pauseTarget(const Node* target) {
-    for (auto& e : m_entries)
-        if (e.target.get() == target) e.paused = true;
+    if (auto it = m_byTarget.find(target); it != m_byTarget.end())
+        for (std::size_t pos : it->second)
+            m_entries[pos].paused = true;
 }
 
 void ActionManager::resumeTarget(const Node* target) {
-    for (auto& e : m_entries)
-        if (e.target.get() == target) e.paused = false;
+    if (auto it = m_byTarget.find(target); it != m_byTarget.end())
+        for (std::size_t pos : it->second)
+            m_entries[pos].paused = false;
 }
 
 void ActionManager::step(double dt) {
+    std::vector<Entry> released;
     m_stepping = true;
     // Entries appended by callbacks during this walk wait for the next step. Index
     // access, since push_back may reallocate while a callback runs.
@@ -365,27 +392,33 @@ void ActionManager::step(double dt) {
         g_stepping = nullptr;
         g_steppingStopped = false;
         if (action->isDone() && !m_entries[i].dead) {
-            m_entries[i].dead = true;
+            kill(i, released);
             action->stop();
         }
     }
     m_stepping = false;
-    compact();
+    // Released in run order, as they stand in the list.
+    std::sort(m_diedWhileStepping.begin(), m_diedWhileStepping.end());
+    released.reserve(m_diedWhileStepping.size());
+    for (std::size_t pos : m_diedWhileStepping)
+        released.push_back(std::move(m_entries[pos]));
+    m_diedWhileStepping.clear();
+    compactIfSparse();
 }
 
-void ActionManager::compact() {
-    if (m_stepping) return;
-    // Releasing targets can destroy nodes whose destructors call back in here.
-    std::vector<Entry> dead;
-    auto it =
-        std::stable_partition(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; });
-    dead.assign(std::make_move_iterator(it), std::make_move_iterator(m_entries.end()));
-    m_entries.erase(it, m_entries.end());
-}
-
-std::size_t ActionManager::size() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.dead; }));
+void ActionManager::compactIfSparse() {
+    if (m_stepping || m_entries.size() - m_live <= m_live) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].dead) continue;
+        if (kept != i) m_entries[kept] = std::move(m_entries[i]);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    for (auto& [target, positions] : m_byTarget)
+        positions.clear();
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_byTarget[m_entries[i].target.get()].push_back(i);
 }
 
 } // namespace eng

@@ -15,8 +15,7 @@ void Audio::setLevels(AudioLevels levels) {
 
 void RecordingAudio::checkFile(const std::string& file) {
     if (!Engine::exists()) return;
-    FileSystem& fs = Engine::current().files();
-    if (fs.soundPath(file).empty()) fs.reportMissing("sound", file);
+    Engine::current().files().resolveSound(file);
 }
 
 void RecordingAudio::playBackgroundMusic(const std::string& file, bool loop) {

@@ -11,12 +11,20 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
+void FileSystem::setRoot(std::string root) {
+    m_root = std::move(root);
+    std::lock_guard lock(m_mutex);
+    m_sounds.clear();
+}
+
 void FileSystem::addSearchPath(const std::string& path) {
     fs::path p(path);
     std::string full = p.is_absolute() ? p.string() : (fs::path(m_root) / p).string();
     for (const auto& existing : m_searchPaths)
         if (existing == full) return;
     m_searchPaths.push_back(full);
+    std::lock_guard lock(m_mutex);
+    m_sounds.clear();
 }
 
 std::string FileSystem::fullPath(const std::string& name) const {
@@ -52,6 +60,18 @@ std::string FileSystem::soundPath(const std::string& name) const {
         if (!p.empty()) return p;
     }
     return {};
+}
+
+std::string FileSystem::resolveSound(const std::string& name) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_sounds.find(name); it != m_sounds.end()) return it->second;
+    }
+    std::string path = soundPath(name);
+    if (path.empty()) reportMissing("sound", name);
+    std::lock_guard lock(m_mutex);
+    m_sounds.emplace(name, path);
+    return path;
 }
 
 bool FileSystem::listOnce(const std::string& kind, const std::string& name) {

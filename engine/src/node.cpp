@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -93,16 +94,28 @@ void Node::setLocalZOrder(int z) {
         return;
     }
     if (z == m_localZ) return;
+    // Siblings stand sorted by (z, arrival) and arrivals are unique, so a search finds this
+    // node, and the move shifts only the siblings between its old and new places: a node
+    // that follows its y among thousands of others stays cheap.
     auto& siblings = m_parent->m_children;
-    auto it =
-        std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+    auto before = [](const std::shared_ptr<Node>& c, std::pair<int, std::uint64_t> key) {
+        return std::pair(c->m_localZ, c->m_arrival) < key;
+    };
+    auto from = std::lower_bound(siblings.begin(), siblings.end(), std::pair(m_localZ, m_arrival), before);
     // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
-    assert(it != siblings.end());
-    std::shared_ptr<Node> keep = *it;
-    siblings.erase(it);
+    assert(from != siblings.end() && from->get() == this);
+    const bool up = z > m_localZ;
     m_localZ = z;
     m_arrival = nextArrival();
-    m_parent->insertSorted(std::move(keep));
+    // Behind every sibling of lower or equal z, as the latest arrival.
+    auto byZ = [](int key, const std::shared_ptr<Node>& c) { return key < c->m_localZ; };
+    if (up) {
+        auto to = std::upper_bound(from + 1, siblings.end(), z, byZ);
+        std::rotate(from, from + 1, to);
+    } else {
+        auto to = std::upper_bound(siblings.begin(), from, z, byZ);
+        std::rotate(to, from, from + 1);
+    }
 }
 
 void Node::detachChild(std::size_t index) {
@@ -198,7 +211,7 @@ void Node::stopAllActions() {
 }
 
 void Node::stopAction(Action* action) {
-    if (action && Engine::exists()) Engine::current().actions().remove(action);
+    if (action && Engine::exists()) Engine::current().actions().remove(this, action);
 }
 
 void Node::stopActionByTag(int tag) {

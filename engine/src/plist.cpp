@@ -343,12 +343,23 @@ std::string formatNumber(float v) {
     return std::string(buf, ptr);
 }
 
+// Built by appending: GCC 12's -O2 -Wrestrict misreads `"{" + std::string` inside the library.
 std::string formatVec2(float x, float y) {
-    return "{" + formatNumber(x) + "," + formatNumber(y) + "}";
+    std::string s = "{";
+    s += formatNumber(x);
+    s += ',';
+    s += formatNumber(y);
+    s += '}';
+    return s;
 }
 
 std::string formatRect(float x, float y, float w, float h) {
-    return "{" + formatVec2(x, y) + "," + formatVec2(w, h) + "}";
+    std::string s = "{";
+    s += formatVec2(x, y);
+    s += ',';
+    s += formatVec2(w, h);
+    s += '}';
+    return s;
 }
 
 // Reading turns a raw carriage return into a line feed and drops text that is nothing but

@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -43,6 +44,15 @@ void TextureCache::checkStatedSize(const std::string& sheetFile, const Texture& 
     std::snprintf(detail, sizeof detail, "states %g x %g for \"%s\", which is %g x %g", stated.width,
                   stated.height, texture.name().c_str(), own.width, own.height);
     Engine::current().files().reportProblem("sheet size", sheetFile, detail);
+}
+
+std::vector<std::string> TextureCache::paths() const {
+    std::vector<std::string> out;
+    for (const auto& [name, tex] : m_textures)
+        if (!tex->path().empty()) out.push_back(tex->path());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect rect) {

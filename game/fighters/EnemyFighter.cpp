@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <engine/actions.h>
@@ -328,14 +330,22 @@ EnemyFighter::~EnemyFighter() = default;
 // --- frames
 
 eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
-    char twoDigits[160];
-    char plain[160];
-    std::snprintf(twoDigits, sizeof twoDigits, "%s0%d.png", prefix, index);
-    std::snprintf(plain, sizeof plain, "%s%d.png", prefix, index);
-    const char* primary = index <= 9 ? twoDigits : plain;
+    // Called for every frame of every action an enemy starts: names are put together by
+    // hand rather than formatted.
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
+    const std::string_view number(digits, static_cast<std::size_t>(end - digits));
+    auto name = [&](bool twoDigits) {
+        std::string n(prefix);
+        if (twoDigits) n += '0';
+        n += number;
+        n += ".png";
+        return n;
+    };
+    const std::string primary = name(index <= 9);
     if (auto frame = eng::frames().findFrame(primary)) return frame;
     if (index <= 9)
-        if (auto frame = eng::frames().findFrame(plain)) return frame;
+        if (auto frame = eng::frames().findFrame(name(false))) return frame;
     // Reported so that a gap in the art shows, but the sequence keeps its length.
     eng::frames().frameByName(primary);
     return eng::SpriteFrame::create("emptySprite.png", {0, 0, 2, 2});

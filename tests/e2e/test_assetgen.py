@@ -199,11 +199,13 @@ check(font[:4] in (b"\0\1\0\0", b"true", b"OTTO"), "the font is a TrueType/OpenT
 licence = read(os.path.join(res, "font", "LICENSE-OSP-DIN.txt")).decode("utf-8", "replace")
 check("OSP" in licence and "Open Font License" in licence, "the font's licence is beside it")
 
-# Two runs into fresh folders write the same files, byte for byte.
+# Two runs into fresh folders, side by side, write the same files, byte for byte.
 with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-    for out in (a, b):
-        p = subprocess.run([assetgen, out], capture_output=True, text=True, timeout=120)
-        check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{p.stderr}")
+    runs = [(out, subprocess.Popen([assetgen, out], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True))
+            for out in (a, b)]
+    for out, p in runs:
+        _, err = p.communicate(timeout=120)
+        check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{err}")
     first, second = tree(a), tree(b)
     check(first, "assetgen wrote files")
     check(sorted(first) == sorted(second), f"same file list: {sorted(set(first) ^ set(second))}")

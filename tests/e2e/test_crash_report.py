@@ -103,9 +103,10 @@ def window(brawler, tmp):
         return False
     user = os.path.join(tmp, "window")
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(tmp, "data"))
-    # The built-in player's fingers give the window live input to keep.
-    p = subprocess.run(["xvfb-run", "-a", brawler, "--autoplay", "--mute", "--crash-after", "900", "--user-dir",
-                        user], capture_output=True, text=True, timeout=300, env=env)
+    # The built-in player's fingers give the window live input to keep; unpaced, the 900
+    # frames go as fast as the window draws them.
+    p = subprocess.run(["xvfb-run", "-a", brawler, "--unpaced", "--autoplay", "--mute", "--crash-after", "900",
+                        "--user-dir", user], capture_output=True, text=True, timeout=300, env=env)
     if "without the window backend" in p.stderr or "cannot open a window" in p.stderr or \
             "cannot start SDL" in p.stderr:
         print("window runs skipped: " + p.stderr.strip().splitlines()[-1])

@@ -31,7 +31,9 @@ def main(brawler):
                            input=battle(1), capture_output=True, text=True, timeout=120)
         check(p.returncode == 0, f"the headless recording: exit {p.returncode}: {p.stderr}")
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(tmp, "data"))
-        p = subprocess.run(["xvfb-run", "-a", brawler, "--replay", first, "--record", second, "--user-dir", user],
+        # Unpaced: the window steps and draws every frame without waiting for the frame clock.
+        p = subprocess.run(["xvfb-run", "-a", brawler, "--unpaced", "--replay", first, "--record", second,
+                            "--user-dir", user],
                            capture_output=True, text=True, timeout=300, env=env)
         if "without the window backend" in p.stderr or "cannot open a window" in p.stderr or \
                 "cannot start SDL" in p.stderr:
@@ -53,8 +55,9 @@ def main(brawler):
         # Live input in the window, from the built-in player's fingers this time (the attract
         # mode, through the menus into a battle): recorded there, replayed headless.
         live = os.path.join(tmp, "live.replay")
-        p = subprocess.run(["xvfb-run", "-a", brawler, "--autoplay", "--mute", "--max-frames", "900", "--record",
-                            live, "--user-dir", user], capture_output=True, text=True, timeout=300, env=env)
+        p = subprocess.run(["xvfb-run", "-a", brawler, "--unpaced", "--autoplay", "--mute", "--max-frames", "900",
+                            "--record", live, "--user-dir", user], capture_output=True, text=True, timeout=300,
+                           env=env)
         check(p.returncode == 0, f"the window's autoplay recording: exit {p.returncode}: {p.stderr}")
         recorded = summaries(p.stdout).get(live, {})
         check(len(events(live)) > 50, f"the player's touches were recorded: {len(events(live))} events")

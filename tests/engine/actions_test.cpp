@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -617,6 +618,124 @@ TEST_F(ActionsTest, RemovingSelfStopsTheRestOfAChain) {
     EXPECT_TRUE(seen.expired());
     EXPECT_EQ(scene->childCount(), 0u);
     EXPECT_EQ(engine.actions().size(), 0u);
+}
+
+// --- many targets: the per-target operations against a plain model of the run order
+
+// Writes its number to the journal each step, for ever or for `steps` steps.
+class Tick : public Action {
+public:
+    Tick(int id, std::vector<int>* journal, int steps = -1) : m_id(id), m_journal(journal), m_left(steps) {}
+    double advance(double) override {
+        m_journal->push_back(m_id);
+        if (m_left > 0) --m_left;
+        return 0;
+    }
+    bool isDone() const override { return m_left == 0; }
+    ActionPtr clone() const override { return std::make_shared<Tick>(m_id, m_journal, m_left); }
+    double duration() const override { return -1; }
+
+private:
+    int m_id;
+    std::vector<int>* m_journal;
+    int m_left;
+};
+
+TEST_F(ActionsTest, StepOrderIsRunOrderThroughStopsPausesAndCompaction) {
+    constexpr int kNodes = 12;
+    std::vector<std::shared_ptr<Node>> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        nodes.push_back(Node::make());
+        scene->addChild(nodes.back());
+    }
+    struct Running {
+        int id, node;
+        int left; // steps left, -1 for ever
+        bool paused = false;
+    };
+    std::vector<Running> model; // run order
+    std::vector<int> journal;
+    int nextId = 0;
+    auto run = [&](int n, int steps) {
+        nodes[static_cast<std::size_t>(n)]->runAction(std::make_shared<Tick>(nextId, &journal, steps));
+        model.push_back({nextId++, n, steps});
+    };
+    auto modelStep = [&] {
+        std::vector<int> expected;
+        for (Running& r : model) {
+            if (r.paused) continue;
+            expected.push_back(r.id);
+            if (r.left > 0) --r.left;
+        }
+        std::erase_if(model, [](const Running& r) { return r.left == 0; });
+        return expected;
+    };
+    auto step = [&](const char* when) {
+        SCOPED_TRACE(when);
+        journal.clear();
+        const std::vector<int> expected = modelStep();
+        engine.stepFrame();
+        EXPECT_EQ(journal, expected);
+        EXPECT_EQ(engine.actions().size(), model.size());
+        for (int n = 0; n < kNodes; ++n)
+            EXPECT_EQ(
+                nodes[static_cast<std::size_t>(n)]->runningActionCount(),
+                std::count_if(model.begin(), model.end(), [n](const Running& r) { return r.node == n; }))
+                << "node " << n;
+    };
+    // Interleaved targets, some actions ending by themselves.
+    for (int round = 0; round < 3; ++round)
+        for (int n = 0; n < kNodes; ++n)
+            run(n, (n + round) % 4 == 0 ? 2 + round : -1);
+    step("all running");
+    step("short ones ending");
+    // Stopping most targets leaves far more dead entries than live ones.
+    for (int n = 0; n < kNodes; n += 3) {
+        nodes[static_cast<std::size_t>(n)]->stopAllActions();
+        std::erase_if(model, [n](const Running& r) { return r.node == n; });
+    }
+    for (int n = 1; n < kNodes; n += 3) {
+        nodes[static_cast<std::size_t>(n)]->stopAllActions();
+        std::erase_if(model, [n](const Running& r) { return r.node == n; });
+        run(n, -1);
+    }
+    step("after stops and re-runs");
+    engine.actions().pauseTarget(nodes[2].get()); // as leaving the running scene does
+    for (Running& r : model)
+        r.paused = r.paused || r.node == 2;
+    run(5, 3);
+    step("one target paused");
+    step("still paused");
+    engine.actions().resumeTarget(nodes[2].get());
+    for (Running& r : model)
+        r.paused = false;
+    step("resumed");
+    for (int i = 0; i < 5; ++i)
+        step("later steps");
+}
+
+TEST_F(ActionsTest, StoppingAnActionOfAnotherNodeLeavesItRunning) {
+    auto other = Node::make();
+    scene->addChild(other);
+    Action* theirs = other->runAction(MoveBy::create(1, {40, 0}));
+    node->stopAction(theirs);
+    EXPECT_EQ(other->runningActionCount(), 1);
+    other->stopAction(theirs);
+    EXPECT_EQ(other->runningActionCount(), 0);
+}
+
+TEST_F(ActionsTest, StoppedTargetIsReleasedAtOnceOutsideTheStep) {
+    std::weak_ptr<Node> seen;
+    {
+        auto held = Node::make(); // in no scene: its actions wait, holding it
+        seen = held;
+        held->runAction(MoveBy::create(1, {40, 0}));
+        held->runAction(DelayTime::create(1));
+    }
+    engine.stepFrame();
+    ASSERT_FALSE(seen.expired()) << "held by its actions while they run";
+    seen.lock()->stopAllActions();
+    EXPECT_TRUE(seen.expired());
 }
 
 // --- actions wait for the running scene

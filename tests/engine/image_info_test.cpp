@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -176,8 +177,14 @@ TEST_F(ImageInfoTest, PngHeaderIsEnoughAndDamageIsRefused) {
 
 Bytes segment(std::uint8_t marker, const Bytes& payload) {
     const std::size_t length = payload.size() + 2;
-    Bytes s = {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    s.insert(s.end(), payload.begin(), payload.end());
+    // Sized once and filled in place: GCC 12 at -O2 reports a false -Warray-bounds when a
+    // four-byte vector grows by insert.
+    Bytes s(payload.size() + 4);
+    s[0] = 0xFF;
+    s[1] = marker;
+    s[2] = static_cast<std::uint8_t>(length >> 8);
+    s[3] = static_cast<std::uint8_t>(length);
+    std::copy(payload.begin(), payload.end(), s.begin() + 4);
     return s;
 }
 

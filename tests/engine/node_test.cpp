@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -118,6 +119,41 @@ TEST_F(NodeTest, ChangingZMovesBehindNewEquals) {
     scene->childByName("d")->setLocalZOrder(-5);
     EXPECT_EQ(childNames(*scene), (std::vector<std::string>{"d", "b", "c", "a"}));
     EXPECT_EQ(scene->childByName("d")->localZ(), -5);
+}
+
+TEST_F(NodeTest, ManyZChangesKeepTheOrderOfAStableSort) {
+    // A reference kept by hand: a node whose z changes goes to the end of the arrival order,
+    // then everything is stably sorted by z.
+    struct Ref {
+        std::string name;
+        int z;
+    };
+    std::vector<Ref> arrival;
+    for (int i = 0; i < 40; ++i) {
+        // Appended: `"n" + std::string` draws a false -Wrestrict from GCC 12 at -O2.
+        const std::string name = std::string("n").append(std::to_string(i));
+        const int z = (i * 7) % 5;
+        scene->addChild(named(name), z);
+        arrival.push_back({name, z});
+    }
+    unsigned seed = 12345;
+    for (int change = 0; change < 300; ++change) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t pick = (seed >> 8) % arrival.size();
+        const int z = static_cast<int>((seed >> 20) % 9) - 4; // sometimes the same z: no change
+        Ref moved = arrival[pick];
+        scene->childByName(moved.name)->setLocalZOrder(z);
+        if (moved.z != z) {
+            arrival.erase(arrival.begin() + static_cast<std::ptrdiff_t>(pick));
+            arrival.push_back({moved.name, z});
+        }
+        std::vector<Ref> sorted = arrival;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Ref& a, const Ref& b) { return a.z < b.z; });
+        std::vector<std::string> expected;
+        for (const Ref& r : sorted)
+            expected.push_back(r.name);
+        ASSERT_EQ(childNames(*scene), expected) << "after change " << change;
+    }
 }
 
 TEST_F(NodeTest, ZGivenBeforeAddingIsKept) {

@@ -118,12 +118,17 @@ const char* kSkeleton = R"({
 }
 })";
 
+// Appended rather than `"(" + std::string`: GCC 12 at -O2 reports a false -Wrestrict there.
 std::string str(Vec2 v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
+    std::string s = "(";
+    s += std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
+    return s;
 }
 std::string str(const Rect& r) {
-    return "{" + std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," +
-           std::to_string(r.size.width) + "," + std::to_string(r.size.height) + "}";
+    std::string s = "{";
+    s += std::to_string(r.origin.x) + "," + std::to_string(r.origin.y) + "," + std::to_string(r.size.width) +
+         "," + std::to_string(r.size.height) + "}";
+    return s;
 }
 
 const Rect kGlow{2, 2, 20, 16};

@@ -304,7 +304,7 @@ TEST_F(SqliteStoreTest, PendingWritesAreReadableButLandOnlyOnCommit) {
 
     constexpr int kKeys = 50;
     for (int i = 0; i < kKeys; ++i)
-        store->setInt("k" + std::to_string(i), i);
+        store->setInt(std::string("k").append(std::to_string(i)), i); // `"k" + `: a false -Wrestrict at -O2
     store->setInt("gold", 2);
     EXPECT_EQ(store->getInt("gold", 0), 2);
     EXPECT_EQ(store->getInt("k49", 0), 49);
@@ -592,7 +592,7 @@ TEST(DefaultStorePath, FollowsXdgDataHomeThenHome) {
 TEST_F(SqliteStoreTest, KilledWriterLeavesWholeGenerations) {
     constexpr int kKeys = 50;
     constexpr int kRounds = 20;
-    auto key = [](int i) { return "k" + std::to_string(i); };
+    auto key = [](int i) { return std::string("k").append(std::to_string(i)); };
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMs(3, 100);
     int last = 0;

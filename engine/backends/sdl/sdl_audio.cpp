@@ -53,10 +53,7 @@ int mixVolume(float unit) {
 // The file a sound name stands for, or empty (reported as missing) when there is none.
 std::string resolveSound(const std::string& name) {
     if (!Engine::exists()) return {};
-    FileSystem& fs = Engine::current().files();
-    std::string path = fs.soundPath(name);
-    if (path.empty()) fs.reportMissing("sound", name);
-    return path;
+    return Engine::current().files().resolveSound(name);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The engine's Audio on SDL_mixer: one music stream and mixed effect channels. Opens the
 // device on construction (44.1 kHz stereo) and closes it on destruction, so it must be
 // destroyed before SDL_Quit. When the device cannot be opened it logs one line and
-// stays silent, still answering ids and the music state. Names are resolved with
-// FileSystem::soundPath; a missing sound is reported once and plays nothing. Pitch is
+// stays silent, still answering ids and the music state. Names are resolved once each
+// by FileSystem::resolveSound; a missing sound is reported once and plays nothing. Pitch is
 // not supported (logged once). A stopped effect (stopEffect, stopAllEffects) ramps to silence
 // over 40 ms and then ends, so cutting a loop never clicks. Game thread only.
 #pragma once

@@ -20,9 +20,11 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/menu_focus.h"
+#include "engine/texture.h"
 #include "engine/touch.h"
 #include "engine/virtual_controls.h"
 #include "sdl_audio.h"
+#include "sdl_picture_prefetch.h"
 #include "sdl_renderer.h"
 #include "sdl_screenshot.h"
 
@@ -120,7 +122,7 @@ public:
             this, 0, 1);
 #else
         while (pass())
-            if (m_pending < frameInterval()) SDL_Delay(1);
+            if (m_options.paced && m_pending < frameInterval()) SDL_Delay(1);
 #endif
         m_drawer = nullptr;
     }
@@ -138,6 +140,9 @@ private:
         m_pending += static_cast<double>(now - m_last) / static_cast<double>(SDL_GetPerformanceFrequency());
         m_last = now;
         const double interval = frameInterval();
+        // Unpaced, every pass catches up as after a stall: the most frames a pass steps, then
+        // one drawing of the last.
+        if (!m_options.paced) m_pending = kMaxStepsPerLoop * interval;
 
         int steps = 0;
         while (m_pending >= interval && steps < kMaxStepsPerLoop && m_running && !director.hasEnded()) {
@@ -495,6 +500,9 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     const bool ttf = TTF_Init() == 0;
     if (!ttf) logLine("sdl", "no text rendering: %s", TTF_GetError());
 
+    // The first scene's pictures decode while the window and its renderer start.
+    startPicturePrefetch(engine.textures().paths());
+
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -510,6 +518,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     if (!window || !renderer) {
         cannotStart(std::string("cannot open a window (") + SDL_GetError() + ")");
         if (window) SDL_DestroyWindow(window);
+        endPicturePrefetch();
         if (ttf) TTF_Quit();
         IMG_Quit();
         SDL_Quit();
@@ -545,6 +554,7 @@ int runSdlWindow(Engine& engine, const SdlRunOptions& options, const SdlCallback
     engine.setAudio(std::make_unique<RecordingAudio>());
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    endPicturePrefetch();
     if (ttf) TTF_Quit();
     IMG_Quit();
     SDL_Quit();

@@ -1,6 +1,7 @@
 // The desktop backend: a real window, renderer, mouse and touch input and sound on
 // SDL2. It drives the engine at the fixed frame interval from a real-time clock, and
-// never runs more than a few frames to catch up after a stall.
+// never runs more than a few frames to catch up after a stall (unpaced: always that many,
+// with no waiting).
 #pragma once
 
 #include <functional>
@@ -29,6 +30,10 @@ struct SdlRunOptions {
     bool deviceInput = true;
     // What the keys and controller buttons press; none without it.
     ControlBindings controls;
+    // False: no wait for the frame clock; every pass steps the frames a pass catches up with
+    // after a stall and draws the last, as fast as the machine goes (tests that play in the
+    // window; the game's time is frames, so what happens stays the same).
+    bool paced = true;
 };
 
 struct SdlCallbacks {

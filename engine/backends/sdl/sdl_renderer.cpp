@@ -18,6 +18,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "sdl_picture_prefetch.h"
 
 namespace eng {
 
@@ -291,7 +292,10 @@ struct SdlRenderer::Impl {
     // The picture file as a texture of this renderer, blended and filtered, or null.
     SDL_Texture* upload(const Texture& texture, bool mirrored) {
         SDL_Texture* t = nullptr;
-        if (SDL_Surface* surface = IMG_Load(texture.path().c_str())) {
+        // The window may have decoded the first scene's pictures while it started.
+        SDL_Surface* surface = mirrored ? nullptr : takePrefetchedPicture(texture.path());
+        if (!surface) surface = IMG_Load(texture.path().c_str());
+        if (surface) {
             t = mirrored ? makeMirroredTexture(r, surface, pictureFormat)
                          : makeTexture(r, surface, pictureFormat);
             SDL_FreeSurface(surface);

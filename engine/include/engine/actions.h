@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -343,12 +344,15 @@ public:
     ActionPtr clone() const override { return create(); }
 };
 
-// Owns every running action together with a strong reference to its target.
+// Owns every running action together with a strong reference to its target. Actions step
+// in the order they were run; the per-target operations (stop, pause, resume, look-up) cost
+// in proportion to that target's own actions, not to every action running.
 class ActionManager {
 public:
     Action* add(ActionPtr action, std::shared_ptr<Node> target, bool paused);
     void removeAllFromTarget(const Node* target);
-    void remove(Action* action);
+    // Stops action if it runs on target.
+    void remove(const Node* target, Action* action);
     void removeByTag(const Node* target, int tag);
     Action* byTag(const Node* target, int tag) const;
     int countForTarget(const Node* target) const;
@@ -356,12 +360,9 @@ public:
     void resumeTarget(const Node* target);
     // One step of every action that was running when the step began.
     void step(double dt);
-    std::size_t size() const;
+    std::size_t size() const { return m_live; }
 
 private:
-    // Drops finished and stopped entries (not while stepping).
-    void compact();
-
     struct Entry {
         ActionPtr action;
         std::shared_ptr<Node> target;
@@ -369,7 +370,18 @@ private:
         bool started = false;
         bool dead = false;
     };
-    std::vector<Entry> m_entries;
+    // Marks the entry at pos dead and drops it from its target's index; its references go at
+    // once, or at the end of the step when one is running.
+    void kill(std::size_t pos, std::vector<Entry>& released);
+    // Drops dead entries once they outnumber the live ones, so the walk stays proportional to
+    // the actions running and each removal costs a constant share of the rebuild.
+    void compactIfSparse();
+
+    std::vector<Entry> m_entries; // run order; dead entries wait for compaction
+    // Positions in m_entries of each target's live entries, in run order.
+    std::unordered_map<const Node*, std::vector<std::size_t>> m_byTarget;
+    std::vector<std::size_t> m_diedWhileStepping;
+    std::size_t m_live = 0;
     bool m_stepping = false;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -13,7 +14,7 @@ namespace eng {
 class FileSystem {
 public:
     // Relative search paths are taken from this root (default: the working directory).
-    void setRoot(std::string root) { m_root = std::move(root); }
+    void setRoot(std::string root);
     const std::string& root() const { return m_root; }
     void addSearchPath(const std::string& path);
     const std::vector<std::string>& searchPaths() const { return m_searchPaths; }
@@ -24,6 +25,10 @@ public:
     std::optional<std::string> readText(const std::string& name) const;
     // A sound named "x.mp3" may be carried as "x.ogg" or "x.wav".
     std::string soundPath(const std::string& name) const;
+    // soundPath looked up once per name (games play the same few effects thousands of times)
+    // and kept until the root or the search paths change; a name with no file is reported
+    // missing as a "sound" the first time. Empty when there is none.
+    std::string resolveSound(const std::string& name);
 
     // kind: "picture", "sheet", "frame", "sound", "font", ... True the first time, when it
     // was logged and listed.
@@ -41,7 +46,8 @@ private:
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_missing; // "kind:name", first report order
+    std::vector<std::string> m_missing;                    // "kind:name", first report order
+    std::unordered_map<std::string, std::string> m_sounds; // name -> path, empty when missing
 };
 
 } // namespace eng

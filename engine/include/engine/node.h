@@ -114,7 +114,7 @@ public:
     // --- actions (see actions.h)
     Action* runAction(std::shared_ptr<Action> action);
     void stopAllActions();
-    void stopAction(Action* action);
+    void stopAction(Action* action); // only when it runs on this node
     void stopActionByTag(int tag);
     Action* actionByTag(int tag) const;
     int runningActionCount() const;

@@ -4,9 +4,10 @@
 // A missing picture yields a 0 x 0 placeholder texture, reported once.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/geometry.h"
 
@@ -44,10 +45,12 @@ public:
     // from the wrong places: reported once per sheet file (a "sheet size" entry in the missing
     // list). A zero stated size, or a placeholder texture, says nothing to compare.
     static void checkStatedSize(const std::string& sheetFile, const Texture& texture, Size stated);
+    // The files of every texture made so far that has one, sorted.
+    std::vector<std::string> paths() const;
     void clear() { m_textures.clear(); }
 
 private:
-    std::map<std::string, TexturePtr> m_textures;
+    std::unordered_map<std::string, TexturePtr> m_textures; // looked up, never walked
 };
 
 // A rectangle of a texture, as packed in a sheet.
@@ -89,8 +92,9 @@ public:
     }
 
 private:
-    std::map<std::string, SpriteFramePtr> m_frames;
-    std::map<std::string, bool> m_sheets; // false: missing or malformed
+    // Looked up by name for every frame an animation shows; never walked.
+    std::unordered_map<std::string, SpriteFramePtr> m_frames;
+    std::unordered_map<std::string, bool> m_sheets; // false: missing or malformed
 };
 
 } // namespace eng

@@ -1,0 +1,52 @@
+#include "sdl_picture_prefetch.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <future>
+#include <map>
+
+namespace eng {
+
+namespace {
+
+using Decoded = std::map<std::string, SDL_Surface*>;
+std::future<Decoded> g_worker;
+Decoded g_decoded;
+
+void collect() {
+    if (!g_worker.valid()) return;
+    for (auto& [path, surface] : g_worker.get())
+        g_decoded.emplace(path, surface);
+}
+
+} // namespace
+
+void startPicturePrefetch(std::vector<std::string> paths) {
+    endPicturePrefetch();
+    if (paths.empty()) return;
+    g_worker = std::async(std::launch::async, [paths = std::move(paths)] {
+        Decoded out;
+        for (const std::string& path : paths)
+            if (SDL_Surface* surface = IMG_Load(path.c_str())) out.emplace(path, surface);
+        return out;
+    });
+}
+
+SDL_Surface* takePrefetchedPicture(const std::string& path) {
+    collect();
+    auto it = g_decoded.find(path);
+    if (it == g_decoded.end()) return nullptr;
+    SDL_Surface* surface = it->second;
+    g_decoded.erase(it);
+    return surface;
+}
+
+void endPicturePrefetch() {
+    collect();
+    for (auto& [path, surface] : g_decoded)
+        SDL_FreeSurface(surface);
+    g_decoded.clear();
+}
+
+} // namespace eng
