@@ -5,6 +5,7 @@
 
 #include <future>
 #include <map>
+#include <system_error>
 
 namespace eng {
 
@@ -24,13 +25,21 @@ void collect() {
 
 void startPicturePrefetch(std::vector<std::string> paths) {
     endPicturePrefetch();
+#ifdef __EMSCRIPTEN__
+    (void)paths; // the page has no threads: pictures decode when first drawn
+#else
     if (paths.empty()) return;
-    g_worker = std::async(std::launch::async, [paths = std::move(paths)] {
-        Decoded out;
-        for (const std::string& path : paths)
-            if (SDL_Surface* surface = IMG_Load(path.c_str())) out.emplace(path, surface);
-        return out;
-    });
+    try {
+        g_worker = std::async(std::launch::async, [paths = std::move(paths)] {
+            Decoded out;
+            for (const std::string& path : paths)
+                if (SDL_Surface* surface = IMG_Load(path.c_str())) out.emplace(path, surface);
+            return out;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the pictures decode when first drawn, as without the prefetch.
+    }
+#endif
 }
 
 SDL_Surface* takePrefetchedPicture(const std::string& path) {
