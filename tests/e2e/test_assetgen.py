@@ -1,5 +1,6 @@
 """The generated resource pack: every picture, sheet, sound and font well formed, and the
-generator writing the same bytes on every run."""
+generator writing the same bytes on every run. With --repeat only the second part runs, so
+ctest can run the two halves side by side."""
 import os
 import plistlib
 import re
@@ -12,6 +13,7 @@ import zlib
 from driver_support import check
 
 brawler = sys.argv[1]
+repeat_only = sys.argv[2:] == ["--repeat"]
 build = os.path.dirname(os.path.abspath(brawler))
 res = os.path.join(build, "res")
 assetgen = os.path.join(build, "tools", "assetgen", "assetgen")
@@ -170,45 +172,56 @@ def tree(root):
     return files
 
 
-# The pack the build wrote.
-counts = {"picture": 0, "sheet": 0, "sound": 0}
-for folder, _, names in os.walk(res):
-    for n in names:
-        path = os.path.join(folder, n)
-        if n.endswith((".png", ".jpg")):
-            check_picture(path)
-            counts["picture"] += 1
-        elif n.endswith(".plist"):
-            check_sheet(path)
-            counts["sheet"] += 1
-        elif n.endswith(".wav"):
-            check_wav(path)
-            counts["sound"] += 1
-        elif n.endswith(".ogg"):
-            check_ogg(path)
-            counts["sound"] += 1
-check(counts["picture"] > 0 and counts["sound"] > 0, f"pictures and sounds in {res}: {counts}")
+def check_written_pack():
+    # The pack the build wrote.
+    counts = {"picture": 0, "sheet": 0, "sound": 0}
+    for folder, _, names in os.walk(res):
+        for n in names:
+            path = os.path.join(folder, n)
+            if n.endswith((".png", ".jpg")):
+                check_picture(path)
+                counts["picture"] += 1
+            elif n.endswith(".plist"):
+                check_sheet(path)
+                counts["sheet"] += 1
+            elif n.endswith(".wav"):
+                check_wav(path)
+                counts["sound"] += 1
+            elif n.endswith(".ogg"):
+                check_ogg(path)
+                counts["sound"] += 1
+    check(counts["picture"] > 0 and counts["sound"] > 0, f"pictures and sounds in {res}: {counts}")
 
-# The title page's pictures at the sizes its layout is made for.
-for name, size in [("firstbg.jpg", (1136, 640)), ("btn_first.png", (260, 90)), ("close.png", (64, 64))]:
-    path = os.path.join(res, name)
-    check(png_size(path, read(path)) == size, f"{name} is {size[0]}x{size[1]} PNG data")
+    # The title page's pictures at the sizes its layout is made for.
+    for name, size in [("firstbg.jpg", (1136, 640)), ("btn_first.png", (260, 90)), ("close.png", (64, 64))]:
+        path = os.path.join(res, name)
+        check(png_size(path, read(path)) == size, f"{name} is {size[0]}x{size[1]} PNG data")
 
-font = read(os.path.join(res, "font", "Impact.ttf"))
-check(font[:4] in (b"\0\1\0\0", b"true", b"OTTO"), "the font is a TrueType/OpenType file")
-licence = read(os.path.join(res, "font", "LICENSE-OSP-DIN.txt")).decode("utf-8", "replace")
-check("OSP" in licence and "Open Font License" in licence, "the font's licence is beside it")
+    font = read(os.path.join(res, "font", "Impact.ttf"))
+    check(font[:4] in (b"\0\1\0\0", b"true", b"OTTO"), "the font is a TrueType/OpenType file")
+    licence = read(os.path.join(res, "font", "LICENSE-OSP-DIN.txt")).decode("utf-8", "replace")
+    check("OSP" in licence and "Open Font License" in licence, "the font's licence is beside it")
 
-# Two runs into fresh folders, side by side, write the same files, byte for byte.
-with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-    runs = [(out, subprocess.Popen([assetgen, out], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True))
-            for out in (a, b)]
-    for out, p in runs:
-        _, err = p.communicate(timeout=120)
-        check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{err}")
-    first, second = tree(a), tree(b)
-    check(first, "assetgen wrote files")
-    check(sorted(first) == sorted(second), f"same file list: {sorted(set(first) ^ set(second))}")
-    differ = [n for n in first if first[n] != second[n]]
-    check(differ == [], f"byte-identical runs, but these differ: {differ}")
-print("ok", counts)
+    return counts
+
+
+def check_repeatable():
+    # Two runs into fresh folders, side by side, write the same files, byte for byte.
+    with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+        runs = [(out, subprocess.Popen([assetgen, out], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True))
+                for out in (a, b)]
+        for out, p in runs:
+            _, err = p.communicate(timeout=120)
+            check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{err}")
+        first, second = tree(a), tree(b)
+        check(first, "assetgen wrote files")
+        check(sorted(first) == sorted(second), f"same file list: {sorted(set(first) ^ set(second))}")
+        differ = [n for n in first if first[n] != second[n]]
+        check(differ == [], f"byte-identical runs, but these differ: {differ}")
+
+
+if repeat_only:
+    check_repeatable()
+    print("ok: byte-identical runs")
+else:
+    print("ok", check_written_pack())
