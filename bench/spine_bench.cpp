@@ -38,12 +38,19 @@ public:
     std::size_t draws = 0, vertices = 0;
 };
 
+// Built by appending: GCC 12 at -O2 misreads "b" + std::to_string(i) as an overlapping copy.
+std::string numbered(const char* prefix, int i) {
+    std::string s(prefix);
+    s += std::to_string(i);
+    return s;
+}
+
 std::string skeletonJson() {
     using nlohmann::json;
     json bones = json::array({{{"name", "b0"}}});
     for (int i = 1; i < kBones; ++i)
-        bones.push_back({{"name", "b" + std::to_string(i)},
-                         {"parent", "b" + std::to_string(i - 1)},
+        bones.push_back({{"name", numbered("b", i)},
+                         {"parent", numbered("b", i - 1)},
                          {"x", 10},
                          {"rotation", 4},
                          {"length", 10}});
@@ -51,8 +58,8 @@ std::string skeletonJson() {
     json slots = json::array(), skin = json::object();
     for (int m = 0; m < kMeshes; ++m) {
         const int bone = 2 * m;
-        std::string name = "m" + std::to_string(m);
-        slots.push_back({{"name", name}, {"bone", "b" + std::to_string(bone)}, {"attachment", name}});
+        std::string name = numbered("m", m);
+        slots.push_back({{"name", name}, {"bone", numbered("b", bone)}, {"attachment", name}});
         json uvs = json::array(), vertices = json::array(), triangles = json::array();
         for (int y = 0; y < kGrid; ++y)
             for (int x = 0; x < kGrid; ++x) {
@@ -75,17 +82,16 @@ std::string skeletonJson() {
     }
     json rotate = json::object();
     for (int i = 1; i < kBones; ++i)
-        rotate["b" + std::to_string(i)]["rotate"] = json::array(
+        rotate[numbered("b", i)]["rotate"] = json::array(
             {{{"time", 0}, {"value", 0}, {"curve", {0.3, 0, 0.7, 20}}}, {{"time", 1}, {"value", 20}}});
-    return json{
-        {"skeleton", {{"spine", "4.1.17"}}},
-        {"bones", bones},
-        {"slots", slots},
-        {"ik", json::array({{{"name", "reach"},
-                             {"bones", {"b" + std::to_string(kBones - 2), "b" + std::to_string(kBones - 1)}},
-                             {"target", "target"}}})},
-        {"skins", json::array({{{"name", "default"}, {"attachments", skin}}})},
-        {"animations", {{"bend", {{"bones", rotate}}}}}}
+    return json{{"skeleton", {{"spine", "4.1.17"}}},
+                {"bones", bones},
+                {"slots", slots},
+                {"ik", json::array({{{"name", "reach"},
+                                     {"bones", {numbered("b", kBones - 2), numbered("b", kBones - 1)}},
+                                     {"target", "target"}}})},
+                {"skins", json::array({{{"name", "default"}, {"attachments", skin}}})},
+                {"animations", {{"bend", {{"bones", rotate}}}}}}
         .dump();
 }
 

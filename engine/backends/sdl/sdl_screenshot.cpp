@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -74,8 +75,12 @@ std::string nextScreenshotPath(const std::string& folder, std::time_t when) {
     if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) return {};
     constexpr int kMaxSameSecond = 1000;
     for (int n = 1; n <= kMaxSameSecond; ++n) {
-        const std::string name =
-            std::string("screenshot-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        // Formatted, not concatenated: GCC 12 at -O2 misreads "-" + std::to_string(n).
+        char name[64];
+        if (n > 1)
+            std::snprintf(name, sizeof name, "screenshot-%s-%d.png", stamp, n);
+        else
+            std::snprintf(name, sizeof name, "screenshot-%s.png", stamp);
         const std::filesystem::path path = std::filesystem::path(folder) / name;
         std::error_code ec;
         if (!std::filesystem::exists(path, ec) && !ec) return path.string();
