@@ -3,6 +3,7 @@
 // flight and props, and kept at that load between measured frames.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -85,8 +86,8 @@ struct Load {
     int shots = 10;
 };
 
-// Keeps the battle at its load: the hero cannot fall, collected coins and shots that left the
-// screen are replaced. Runs between measured frames.
+// Keeps the battle at its load: the hero cannot fall, collected coins are replaced and the
+// bench's own shots come back round when they leave the screen. Runs between measured frames.
 class BattleLoad {
 public:
     BattleLoad(eng::Engine& engine, NewGamePage& page, Load load)
@@ -130,12 +131,19 @@ public:
             const float y = 0.45f * m_battle.newGamePageVisibleSize.height;
             m_page.addCoin(x, y, x + m_battle.offSet_NewGame_X, y, 1, 0);
         }
-        for (const auto& s : m_battle.enemyNewSkillList) {
+        // Only the bench's own shots come round again. The bosses' shots fly out and go as in
+        // the game: wrapped too, they would pile up for as long as the benchmark runs, so the
+        // load would hang on the run's length and grow faster than the bosses that fire them.
+        std::erase_if(m_ownShots, [&](const std::shared_ptr<EnemySkill>& s) {
+            const auto& live = m_battle.enemyNewSkillList;
+            return std::find(live.begin(), live.end(), s) == live.end();
+        });
+        for (const auto& s : m_ownShots) {
             const float onScreen = s->skillWorldX - m_battle.offSet_NewGame_X;
             if (onScreen > 1.5f * W) s->skillWorldX = m_battle.offSet_NewGame_X - 0.5f * W;
             if (onScreen < -0.5f * W) s->skillWorldX = m_battle.offSet_NewGame_X + 1.5f * W;
         }
-        while (static_cast<int>(m_battle.enemyNewSkillList.size()) < m_load.shots)
+        while (static_cast<int>(m_ownShots.size()) < m_load.shots)
             addShot();
         // The records of sounds and log lines grow without bound otherwise.
         if (++m_rounds % 1000 == 0) {
@@ -160,6 +168,7 @@ private:
         if (shot->skillSprite) shot->skillSprite->setFlipX(left);
         m_page.addChild(shot, 31);
         m_battle.enemyNewSkillList.push_back(shot);
+        m_ownShots.push_back(std::move(shot));
     }
 
     eng::Engine& m_engine;
@@ -167,6 +176,7 @@ private:
     BattleState& m_battle;
     Load m_load;
     EnemyFighter m_shooter;
+    std::vector<std::shared_ptr<EnemySkill>> m_ownShots; // in flight, kept at the load's count
     int m_nextCoin = 0;
     int m_nextShot = 0;
     long m_rounds = 0;
