@@ -374,19 +374,21 @@ void ActionManager::resumeTarget(const Node* target) {
 
 void ActionManager::step(double dt) {
     std::vector<Entry> released;
+    assert(!m_stepping && "a step never runs inside another");
     m_stepping = true;
     // Entries appended by callbacks during this walk wait for the next step. Index
     // access, since push_back may reallocate while a callback runs.
     const std::size_t count = m_entries.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (m_entries[i].dead || m_entries[i].paused) continue;
-        ActionPtr action = m_entries[i].action; // a callback may stop it mid-step
-        std::shared_ptr<Node> target = m_entries[i].target;
+        // Plain pointers are enough: an entry stopped by a callback keeps its references until
+        // the walk ends, and a reallocation moves the owners, not what they own.
+        Action* action = m_entries[i].action.get();
         if (!m_entries[i].started) {
             m_entries[i].started = true;
-            action->startWithTarget(target.get());
+            action->startWithTarget(m_entries[i].target.get());
         }
-        g_stepping = action.get();
+        g_stepping = action;
         g_steppingStopped = false;
         action->advance(dt);
         g_stepping = nullptr;

@@ -46,6 +46,19 @@ std::optional<std::string> FileSystem::readText(const std::string& name) const {
     if (path.empty()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
+    // Read in one piece where the size is known: pages read their files again and again. A
+    // size past any resource's (a directory may claim one) takes the streamed read.
+    constexpr std::streamoff kMostInOnePiece = std::streamoff{1} << 28;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && size < kMostInOnePiece && in) {
+        std::string text(static_cast<std::size_t>(size), '\0');
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return text;
+    }
+    in.clear();
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

@@ -198,28 +198,31 @@ std::shared_ptr<const SkeletonFileData> loadSkeletonFile(const std::string& name
         return emptyData();
     }
     std::string path = fs.fullPath(name);
-    CacheEntry entry;
+    // What a hit needs: the text is only for telling the entry apart, and is large.
+    std::shared_ptr<const SkeletonFileData> data;
+    std::string error;
+    bool found = false;
     {
         std::lock_guard lock(g_cacheMutex);
         auto it = std::find_if(g_cache.begin(), g_cache.end(),
                                [&](const CacheEntry& e) { return e.path == path && e.text == *text; });
         if (it != g_cache.end()) {
             std::rotate(it, it + 1, g_cache.end());
-            entry = g_cache.back();
+            data = g_cache.back().data;
+            error = g_cache.back().error;
+            found = true;
         }
     }
-    if (entry.path.empty()) {
+    if (!found) {
         auto parsed = std::make_shared<SkeletonFileData>();
-        entry.path = path;
-        entry.text = *text;
-        if (parseSkeletonFile(*text, *parsed, entry.error)) entry.data = std::move(parsed);
+        if (parseSkeletonFile(*text, *parsed, error)) data = std::move(parsed);
         std::lock_guard lock(g_cacheMutex);
         if (g_cache.size() >= kCacheSize) g_cache.erase(g_cache.begin());
-        g_cache.push_back(entry);
+        g_cache.push_back(CacheEntry{std::move(path), std::move(*text), data, error});
     }
-    if (entry.data) return entry.data;
+    if (data) return data;
     // Once per engine: the log is the engine's, and this exact line names the file.
-    std::string line = "malformed skeleton " + inQuotes(name) + ": " + entry.error;
+    std::string line = "malformed skeleton " + inQuotes(name) + ": " + error;
     line.resize(std::min<std::size_t>(line.size(), 900)); // the log keeps lines under 1 KB
     if (!engine().log().contains(line)) logLine("skeleton", "%s", line.c_str());
     return emptyData();

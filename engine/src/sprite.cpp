@@ -144,8 +144,9 @@ bool Animate::isDone() const {
 void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     m_shown = -1;
-    auto* sprite = dynamic_cast<Sprite*>(target);
-    m_original = sprite ? sprite->spriteFrame() : nullptr;
+    // Looked up once: every frame change would otherwise cast again.
+    m_sprite = dynamic_cast<Sprite*>(target);
+    m_original = m_sprite ? m_sprite->spriteFrame() : nullptr;
     show(0);
 }
 
@@ -174,15 +175,16 @@ void Animate::show(int index) {
     if (!m_animation || index < 0 || index >= static_cast<int>(m_animation->frames.size())) return;
     if (index == m_shown) return;
     m_shown = index;
-    if (auto* sprite = dynamic_cast<Sprite*>(m_target)) {
+    if (m_sprite) {
         const SpriteFramePtr& f = m_animation->frames[static_cast<std::size_t>(index)];
-        if (f) sprite->setSpriteFrame(f);
+        if (f) m_sprite->setSpriteFrame(f);
     }
 }
 
 void Animate::stop() {
-    if (m_animation && m_animation->restoreOriginalFrame && m_original)
-        if (auto* sprite = dynamic_cast<Sprite*>(m_target)) sprite->setSpriteFrame(m_original);
+    if (m_animation && m_animation->restoreOriginalFrame && m_original && m_sprite)
+        m_sprite->setSpriteFrame(m_original);
+    m_sprite = nullptr;
     IntervalAction::stop();
 }
 

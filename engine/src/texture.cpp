@@ -1,6 +1,7 @@
 #include "engine/texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -64,6 +65,11 @@ std::shared_ptr<SpriteFrame> SpriteFrame::create(const std::string& file, Rect r
     return f;
 }
 
+std::uint64_t SpriteFrameCache::nextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     // Pages ask for their sheets every time they build a fighter: a sheet that failed once is
     // neither read nor logged again.
@@ -102,12 +108,14 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         f->originalSize = pf.sourceSize.width > 0 ? pf.sourceSize : pf.rect.size;
         m_frames[pf.name] = std::move(f);
     }
+    m_revision = nextRevision();
     m_sheets[plist] = true;
     return true;
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFramePtr frame, const std::string& name) {
     m_frames[name] = std::move(frame);
+    m_revision = nextRevision();
 }
 
 SpriteFramePtr SpriteFrameCache::frameByName(const std::string& name) {

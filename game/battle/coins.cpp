@@ -104,12 +104,14 @@ void NewGamePage::updateCoins() {
     const float W = bs.newGamePageVisibleSize.width;
     const float H = bs.newGamePageVisibleSize.height;
     const eng::Node* heroNode = bs.roleGameFighter ? bs.roleGameFighter->roleFighterSkeletonNode : nullptr;
+    // Nothing in the walk moves the hero: one box serves every coin.
+    const HitRect heroBox = heroNode ? heroCoinBox(*heroNode) : HitRect{};
     for (std::size_t i = 0; i < bs.coinNewGameList.size(); ++i) {
         const std::shared_ptr<Coin> coin = bs.coinNewGameList[i];
         eng::Sprite* picture = coin->coinSprite;
         if (coin->isCanAdd) {
             picture->setPositionX(coin->coinWorld_X - bs.offSet_NewGame_X);
-            if (heroNode && isRectCollision(coinBox(*picture), heroCoinBox(*heroNode))) {
+            if (heroNode && isRectCollision(coinBox(*picture), heroBox)) {
                 picture->runAction(eng::Sequence::create(
                     eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
                     eng::CallFuncN::create(

@@ -1,7 +1,7 @@
 // Hit feedback: floating damage numbers, one-shot sparks and the combo counter.
 #include <cstdio>
 
-#include "common/FrameName.h"
+#include "common/SheetFrames.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,10 +68,8 @@ void NewGamePage::setNewHitAnimation(float x, float y, const char* plist, const 
     addChild(spark, 666);
 
     eng::frames().addSpriteFramesWithFile(plist);
-    std::vector<eng::SpriteFramePtr> frames;
-    for (int i = 1; i <= frameCount; ++i)
-        if (eng::SpriteFramePtr f = eng::frames().frameByName(frameName(framePrefix, i))) frames.push_back(f);
-    auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));
+    auto animate =
+        eng::Animate::create(eng::Animation::create(sheetFrames(framePrefix, 1, frameCount), frameDelay));
     if (loop)
         spark->runAction(eng::RepeatForever::create(animate));
     else

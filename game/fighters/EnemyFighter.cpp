@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <engine/actions.h>
 #include <engine/audio.h>
@@ -329,25 +332,67 @@ EnemyFighter::~EnemyFighter() = default;
 
 // --- frames
 
-eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
-    // Called for every frame of every action an enemy starts: names are put together by
-    // hand rather than formatted.
+namespace {
+
+std::string enemyFrameName(const char* prefix, int index, bool twoDigits) {
     char digits[16];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
-    const std::string_view number(digits, static_cast<std::size_t>(end - digits));
-    auto name = [&](bool twoDigits) {
-        std::string n(prefix);
-        if (twoDigits) n += '0';
-        n += number;
-        n += ".png";
-        return n;
-    };
-    const std::string primary = name(index <= 9);
-    if (auto frame = eng::frames().findFrame(primary)) return frame;
-    if (index <= 9)
-        if (auto frame = eng::frames().findFrame(name(false))) return frame;
+    std::string name(prefix);
+    if (twoDigits) name += '0';
+    name.append(digits, end);
+    name += ".png";
+    return name;
+}
+
+// The cache's frame numbered index, written with two digits below ten or else with one; null
+// when it has neither.
+eng::SpriteFramePtr findEnemyFrame(const char* prefix, int index) {
+    if (auto frame = eng::frames().findFrame(enemyFrameName(prefix, index, index <= 9))) return frame;
+    if (index <= 9) return eng::frames().findFrame(enemyFrameName(prefix, index, false));
+    return nullptr;
+}
+
+struct PrefixHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Frames found by number under each prefix, for the frame cache revision they were found in.
+struct FoundFrames {
+    std::uint64_t revision = 0;
+    std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>, PrefixHash, std::equal_to<>> byPrefix;
+};
+
+} // namespace
+
+eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
+    // Called for every frame of every action an enemy starts, always naming the same few
+    // sequences: a frame found once is kept until the cache changes. Missing frames are not
+    // kept, so each miss still goes through the reporting fallback.
+    constexpr int kMostKept = 1000;
+    static FoundFrames found;
+    const std::uint64_t revision = eng::frames().revision();
+    if (found.revision != revision) {
+        found.byPrefix.clear();
+        found.revision = revision;
+    }
+    std::vector<eng::SpriteFramePtr>* slots = nullptr;
+    const auto slot = static_cast<std::size_t>(index);
+    if (index >= 0 && index < kMostKept) {
+        auto it = found.byPrefix.find(std::string_view(prefix));
+        if (it == found.byPrefix.end()) it = found.byPrefix.try_emplace(std::string(prefix)).first;
+        slots = &it->second;
+        if (slot < slots->size() && (*slots)[slot]) return (*slots)[slot];
+    }
+    if (eng::SpriteFramePtr frame = findEnemyFrame(prefix, index)) {
+        if (slots) {
+            if (slots->size() <= slot) slots->resize(slot + 1);
+            (*slots)[slot] = frame;
+        }
+        return frame;
+    }
     // Reported so that a gap in the art shows, but the sequence keeps its length.
-    eng::frames().frameByName(primary);
+    eng::frames().frameByName(enemyFrameName(prefix, index, index <= 9));
     return eng::SpriteFrame::create("emptySprite.png", {0, 0, 2, 2});
 }
 

@@ -1,6 +1,6 @@
 #include "fighters/EnemySkill.h"
 
-#include "common/FrameName.h"
+#include "common/SheetFrames.h"
 
 #include <cstdio>
 #include <vector>
@@ -41,12 +41,7 @@ void EnemySkill::initEnemyAnimationSkill(float x, float y, const std::string& pl
     skillWorldX = x;
 
     eng::frames().addSpriteFramesWithFile(plist);
-    std::vector<eng::SpriteFramePtr> frames;
-    for (int i = firstFrame; i <= lastFrame; ++i) {
-        // A missing frame is reported by the cache and left out, so the rest still plays.
-        if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
-            frames.push_back(std::move(frame));
-    }
+    std::vector<eng::SpriteFramePtr> frames = sheetFrames(prefix, firstFrame, lastFrame);
 
     if (loop) {
         auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));

@@ -1,6 +1,6 @@
 #include "fighters/RoleSkill.h"
 
-#include "common/FrameName.h"
+#include "common/SheetFrames.h"
 
 #include <cstdio>
 #include <memory>
@@ -34,12 +34,7 @@ void RoleSkill::initAnimationSkill(float x, float y, const std::string& plist, c
     addChild(sprite);
 
     eng::frames().addSpriteFramesWithFile(plist);
-    std::vector<eng::SpriteFramePtr> frames;
-    for (int i = 1; i <= frameCount; ++i) {
-        // A missing frame is reported by the cache and left out, so the rest still plays.
-        if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
-            frames.push_back(std::move(frame));
-    }
+    std::vector<eng::SpriteFramePtr> frames = sheetFrames(prefix, 1, frameCount);
 
     auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), frameDelay));
     if (loop) {

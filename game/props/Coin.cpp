@@ -1,6 +1,6 @@
 #include "props/Coin.h"
 
-#include "common/FrameName.h"
+#include "common/SheetFrames.h"
 
 #include <cstdio>
 #include <vector>
@@ -33,12 +33,7 @@ void Coin::initCoin(float x, float y, float worldX, float worldY, const std::str
     addChild(sprite, 2);
 
     eng::frames().addSpriteFramesWithFile(plist);
-    std::vector<eng::SpriteFramePtr> frames;
-    for (int i = 1; i <= frameCount; ++i) {
-        // A missing frame is reported by the cache and left out, so the rest still spins.
-        if (eng::SpriteFramePtr frame = eng::frames().frameByName(frameName(prefix, i)))
-            frames.push_back(std::move(frame));
-    }
+    std::vector<eng::SpriteFramePtr> frames = sheetFrames(prefix, 1, frameCount);
     // The frames replace the placeholder picture, and with it the size the shadow was centred on.
     if (!frames.empty()) shadow->setPositionX(frames.front()->originalSize.width / 2);
     sprite->runAction(eng::RepeatForever::create(eng::Animate::create(eng::Animation::create(frames, 0.05))));

@@ -34,6 +34,27 @@ protected:
     fs::path m_dir;
 };
 
+TEST_F(FileSystemTest, TextIsReadWholeByteForByte) {
+    std::string binary = "line\r\n";
+    binary += '\0';
+    for (int i = 0; i < 70000; ++i)
+        binary += static_cast<char>(i * 7);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"empty.txt", ""}, {"one.txt", "x"}, {"big.bin", binary}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_dir / c.name, std::ios::binary) << c.bytes;
+        const auto got = files.readText(c.name);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->size(), c.bytes.size());
+        EXPECT_TRUE(*got == c.bytes);
+    }
+    EXPECT_FALSE(files.readText("none.txt").has_value());
+}
+
 TEST_F(FileSystemTest, SoundNamesFindTheirCarriedFormat) {
     files.addSearchPath("a");
     write("a/hit.ogg");

@@ -225,6 +225,33 @@ TEST_F(SpriteTest, SheetStatingAnotherPictureSizeIsReportedOncePerFile) {
               (std::vector<std::string>{"sheet size:halved.plist", "sheet size:taller.plist"}));
 }
 
+TEST_F(SpriteTest, FrameCacheRevisionMovesOnlyWhenFramesMayChange) {
+    writePicture("atlas.png", 128, 64);
+    PlistSheet sheet;
+    sheet.textureFile = "atlas.png";
+    sheet.frames = {plistFrame("rev_1.png", {2, 2, 30, 40})};
+    writeText("rev.plist", writeFramePlist(sheet));
+    SpriteFrameCache& cache = engine.frames();
+    std::uint64_t seen = cache.revision();
+    auto moved = [&] {
+        const bool changed = cache.revision() != seen;
+        seen = cache.revision();
+        return changed;
+    };
+    EXPECT_TRUE(cache.addSpriteFramesWithFile("rev.plist"));
+    EXPECT_TRUE(moved()) << "a sheet loaded";
+    EXPECT_TRUE(cache.addSpriteFramesWithFile("rev.plist"));
+    EXPECT_NE(cache.findFrame("rev_1.png"), nullptr);
+    EXPECT_EQ(cache.frameByName("none.png"), nullptr);
+    EXPECT_FALSE(moved()) << "a known sheet and lookups";
+    cache.addSpriteFrame(SpriteFrame::create("atlas.png", {0, 0, 4, 4}), "rev_1.png");
+    EXPECT_TRUE(moved()) << "a frame replaced";
+    cache.clear();
+    EXPECT_TRUE(moved()) << "cleared";
+    SpriteFrameCache other;
+    EXPECT_NE(other.revision(), cache.revision()) << "another cache";
+}
+
 struct SheetCase {
     const char* name;
     const char* plist;

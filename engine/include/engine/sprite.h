@@ -80,6 +80,7 @@ private:
     void show(int index);
     std::shared_ptr<Animation> m_animation;
     SpriteFramePtr m_original;
+    Sprite* m_sprite = nullptr; // the target while running, when it is a sprite
     int m_shown = -1;
 };
 

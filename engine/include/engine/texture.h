@@ -4,6 +4,7 @@
 // A missing picture yields a 0 x 0 placeholder texture, reported once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -89,12 +90,18 @@ public:
     void clear() {
         m_frames.clear();
         m_sheets.clear();
+        m_revision = nextRevision();
     }
+    // Changes whenever a frame may have come or gone, and differs between caches, so a
+    // caller may keep what it looked up for as long as this stays the same.
+    std::uint64_t revision() const { return m_revision; }
 
 private:
     // Looked up by name for every frame an animation shows; never walked.
     std::unordered_map<std::string, SpriteFramePtr> m_frames;
     std::unordered_map<std::string, bool> m_sheets; // false: missing or malformed
+    static std::uint64_t nextRevision();
+    std::uint64_t m_revision = nextRevision();
 };
 
 } // namespace eng

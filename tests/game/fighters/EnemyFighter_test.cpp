@@ -299,6 +299,25 @@ TEST_P(EnemyFrameRule, TwoDigitsFirstThenThePlainNumberThenTheEmptyFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Names, EnemyFrameRule, ::testing::ValuesIn(kFrameCases));
 
+TEST_F(EnemyTest, AFrameAskedForAgainFollowsTheCacheChanges) {
+    const std::string prefix = "followCase_";
+    const std::string name = prefix + "05.png";
+    auto first = eng::SpriteFrame::create(kEmpty, {0, 0, 1, 1});
+    engine.frames().addSpriteFrame(first, name);
+    EXPECT_EQ(EnemyFighter::enemyFrame(prefix.c_str(), 5), first);
+    EXPECT_EQ(EnemyFighter::enemyFrame(prefix.c_str(), 5), first);
+    auto second = eng::SpriteFrame::create(kEmpty, {0, 0, 3, 3});
+    engine.frames().addSpriteFrame(second, name);
+    EXPECT_EQ(EnemyFighter::enemyFrame(prefix.c_str(), 5), second);
+    engine.frames().clear();
+    const eng::SpriteFramePtr gone = EnemyFighter::enemyFrame(prefix.c_str(), 5);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_NE(gone, second);
+    EXPECT_EQ(gone->rect, (eng::Rect{0, 0, 2, 2}));
+    const auto missing = engine.files().missing();
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "frame:" + name), missing.end());
+}
+
 TEST_F(EnemyTest, CollectingFramesNeverLeavesHoles) {
     const auto frames = EnemyFighter::enemyFrames("mon1/mrun_1.plist", "m102", 20, 27);
     ASSERT_EQ(frames.size(), 8u);
