@@ -8,7 +8,8 @@
 # Environment: REPS (benchmark repetitions, 5), RUNS (whole-process runs, 11), ASSET_RUNS
 # (asset generation runs, 3), CAMPAIGN_RUNS (3), BATTLE (autoplay mission, 6:6:1), SEED
 # (campaign seed, 1), OUT (result folder, BUILD_DIR/bench-results), DOC (the page written,
-# docs/performance.md; "-" for standard output only).
+# docs/performance.md; "-" for standard output only), WEB_DIR (the browser build whose file
+# sizes are listed when it exists, build-web).
 #
 # The machine may be shared and noisy: figures are medians, repetitions of a program are
 # interleaved at random, and the two sides of a ratio run interleaved, so a slow spell falls
@@ -258,6 +259,22 @@ if os.environ.get("DISPLAY") and os.path.exists(bare) and os.path.exists(preload
 else:
     say("Windowed start-up: skipped (no display, or a build without the SDL backend).")
 say()
+
+# --- the browser build's files, when ./brawler.sh web has built them beside this build
+import gzip
+web = os.environ.get("WEB_DIR", os.path.join(root, "build-web"))
+files = [f for f in ("brawler.wasm", "brawler.js", "brawler.data") if os.path.isfile(os.path.join(web, f))]
+if files:
+    say("## The browser build")
+    say()
+    say(f"Files of `{os.path.relpath(web, root) if web.startswith(root) else web}` as served, and gzipped at level 9:")
+    say()
+    say("| file | bytes | gzip -9 |")
+    say("|---|---:|---:|")
+    for f in files:
+        data = open(os.path.join(web, f), "rb").read()
+        say(f"| `{f}` | {len(data):,} | {len(gzip.compress(data, 9)):,} |")
+    say()
 
 if doc != "-":
     with open(doc, "w") as f:
