@@ -88,11 +88,13 @@ std::string FileSystem::resolveSound(const std::string& name) {
 }
 
 bool FileSystem::listOnce(const std::string& kind, const std::string& name) {
-    std::string key = kind + ":" + name;
+    return listOnce(kind + ":" + name);
+}
+
+bool FileSystem::listOnce(std::string entry) {
     std::lock_guard lock(m_mutex);
-    for (const auto& m : m_missing)
-        if (m == key) return false;
-    m_missing.push_back(key);
+    if (std::find(m_missing.begin(), m_missing.end(), entry) != m_missing.end()) return false;
+    m_missing.push_back(std::move(entry));
     return true;
 }
 
@@ -109,11 +111,7 @@ bool FileSystem::reportProblem(const std::string& kind, const std::string& name,
 }
 
 bool FileSystem::reportUnsupported(const std::string& feature, const std::string& file) {
-    std::string key = "unsupported: " + feature + " in " + file;
-    std::lock_guard lock(m_mutex);
-    if (std::find(m_missing.begin(), m_missing.end(), key) != m_missing.end()) return false;
-    m_missing.push_back(std::move(key));
-    return true;
+    return listOnce("unsupported: " + feature + " in " + file);
 }
 
 std::vector<std::string> FileSystem::missing() const {

@@ -43,6 +43,7 @@ public:
 
 private:
     bool listOnce(const std::string& kind, const std::string& name);
+    bool listOnce(std::string entry); // false when the missing list already holds it
     std::string m_root = ".";
     std::vector<std::string> m_searchPaths;
     mutable std::mutex m_mutex;
