@@ -375,6 +375,7 @@ struct Handles {
     DbPtr db;
     StmtPtr select;
     StmtPtr selectAll;
+    StmtPtr remove;
     StmtPtr upsert;
 };
 
@@ -412,6 +413,9 @@ Verdict useAsStore(Checked checked, Handles& out, std::string& reason) {
     // Preparing doubles as the check that a table called kv really is ours.
     if (rc == SQLITE_OK) rc = prepare(db, "SELECT type, value FROM kv WHERE key = ?1", out.select);
     if (rc == SQLITE_OK) rc = prepare(db, "SELECT key, type, value FROM kv ORDER BY key", out.selectAll);
+    // A look-alike table may lack the unique key that makes the upsert replace, and a second
+    // row would leave the old one to be read first; so a write first removes every row of its key.
+    if (rc == SQLITE_OK) rc = prepare(db, "DELETE FROM kv WHERE key = ?1", out.remove);
     if (rc == SQLITE_OK) {
         rc = prepare(db, "INSERT OR REPLACE INTO kv(key, type, value) VALUES(?1, ?2, ?3)", out.upsert);
     }
@@ -781,10 +785,14 @@ bool SqliteStore::writePending(std::string& error) {
     }
     sqlite3* db = m_connection->db.get();
     if (!exec(db, "BEGIN IMMEDIATE", error)) return false;
+    sqlite3_stmt* remove = m_connection->remove.get();
     sqlite3_stmt* stmt = m_connection->upsert.get();
     bool ok = true;
     for (const auto& [key, entry] : m_pending) {
-        int rc = bindText(stmt, 1, key);
+        int rc = bindText(remove, 1, key);
+        if (rc == SQLITE_OK) rc = sqlite3_step(remove);
+        sqlite3_reset(remove);
+        if (rc == SQLITE_DONE) rc = bindText(stmt, 1, key);
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, typeCode(entry.type));
         if (rc == SQLITE_OK) rc = bindText(stmt, 3, entry.value);
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
@@ -795,6 +803,7 @@ bool SqliteStore::writePending(std::string& error) {
             break;
         }
     }
+    sqlite3_clear_bindings(remove);
     sqlite3_clear_bindings(stmt);
     if (ok) ok = exec(db, "COMMIT", error);
     if (!ok && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -398,6 +398,28 @@ TEST_F(SqliteStoreTest, TextWithQuotesAndSqlIsStoredVerbatim) {
     EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");
 }
 
+// A kv table made by another program may have no unique key, so a plain upsert would add a
+// second row beside the old one, and the old one would still be read first.
+TEST_F(SqliteStoreTest, WriteReplacesEveryRowOfItsKeyInATableWithoutAUniqueKey) {
+    {
+        RawDb raw(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        ASSERT_TRUE(raw.exec("CREATE TABLE kv(key TEXT, type TEXT, value BLOB, extra)"));
+        ASSERT_TRUE(raw.exec("INSERT INTO kv(key, type, value) VALUES('money', 0, NULL), ('money', 0, '5'),"
+                             " ('other', 0, '9')"));
+    }
+    {
+        auto store = SqliteStore::open(m_path);
+        store->setInt("money", 7);
+        store->commit();
+        ASSERT_EQ(store->pendingCount(), 0u);
+    }
+    auto store = SqliteStore::open(m_path);
+    EXPECT_EQ(store->getInt("money", 0), 7);
+    EXPECT_EQ(store->getInt("other", 0), 9);
+    RawDb raw(m_path, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.text("SELECT count(*) FROM kv WHERE key = 'money'"), "1");
+}
+
 // Ways a profile file can be unusable; each leaves the bytes that must be kept aside.
 struct Damage {
     const char* name;
