@@ -297,9 +297,8 @@ EMSCRIPTEN_KEEPALIVE const char* brawler_node_at(const char* look) {
     if (eng::Node* n = eng::findVisibleByLook(look)) {
         const eng::Size s = n->contentSize();
         const eng::Vec2 at = n->convertToWorldSpace({s.width / 2, s.height / 2});
-        const eng::Director& d = eng::director();
-        const float scale = 1.0f / (d.frameToDesign({1, 0}).x - d.frameToDesign({0, 0}).x);
-        text = std::to_string(at.x * scale) + "," + std::to_string(d.frameSize().height - at.y * scale);
+        const eng::Vec2 pixel = eng::director().designToFrame(at);
+        text = std::to_string(pixel.x) + "," + std::to_string(pixel.y);
     }
     return text.c_str();
 }

@@ -69,6 +69,11 @@ Vec2 Director::frameToDesign(Vec2 pixel) const {
     return {(pixel.x - v.offset.x) / v.scale, (m_frameSize.height - v.offset.y - pixel.y) / v.scale};
 }
 
+Vec2 Director::designToFrame(Vec2 point) const {
+    const Viewport v = pageViewport();
+    return {point.x * v.scale + v.offset.x, m_frameSize.height - v.offset.y - point.y * v.scale};
+}
+
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
     ENG_CHECK(scene, "runWithScene with no scene");
     ENG_CHECK(!m_running, "runWithScene: a scene is already running; use replaceScene");

@@ -87,6 +87,13 @@ TEST(Director, AResizedFrameLetterboxesTheRunningPageAndTheNextPageTakesItsWidth
             d.frameToDesign({c.resized.width - c.offset.x, c.resized.height - c.offset.y});
         EXPECT_NEAR(bottomRight.x, 960, 1e-3);
         EXPECT_NEAR(bottomRight.y, 0, 1e-3);
+        // And back: a point inside the page lands on the pixel it came from.
+        const eng::Vec2 pixel = d.designToFrame({240, 160});
+        EXPECT_NEAR(pixel.x, c.offset.x + 240 * c.scale, 1e-3);
+        EXPECT_NEAR(pixel.y, c.resized.height - c.offset.y - 160 * c.scale, 1e-3);
+        const eng::Vec2 back = d.frameToDesign(pixel);
+        EXPECT_NEAR(back.x, 240, 1e-3);
+        EXPECT_NEAR(back.y, 160, 1e-3);
 
         auto next = std::make_shared<eng::Scene>();
         EXPECT_NEAR(d.visibleSize().width, c.nextWidth, 0.01);

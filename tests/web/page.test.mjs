@@ -143,6 +143,17 @@ test('a phone-shaped page lays out at its full pixel size and takes taps', async
     assertNoErrors();
 });
 
+test('a square page is drawn between bars and still takes taps where its buttons show', async () => {
+    const { page, context } = await open({ width: 600, height: 600, touch: true });
+    // The 960 x 640 page fits the width at 0.625: 100 points of bar above and below.
+    const start = await nodeAt(page, 'btn_first.png');
+    assert.ok(Math.abs(start.x - 300) < 1 && Math.abs(start.y - 460) < 1, JSON.stringify(start));
+    await press(page, 'btn_first.png', true);
+    await waitForPage(page, 'RoleChoosePage');
+    await context.close();
+    assertNoErrors();
+});
+
 test('400 frames take 10 s of real time, within 5 %', async () => {
     const { page, context } = await open();
     const [f0, t0] = await page.evaluate(() => [Module._brawler_frame_number(), performance.now()]);

@@ -67,6 +67,8 @@ public:
     float contentScale() const { return pageViewport().scale; }
     // A point of the frame (pixels, y down, as windows report them) in design points.
     Vec2 frameToDesign(Vec2 pixel) const;
+    // The way back: a design point as a frame pixel (y down).
+    Vec2 designToFrame(Vec2 point) const;
 
     void runWithScene(std::shared_ptr<Scene> scene);
     void replaceScene(std::shared_ptr<Scene> scene, Transition transition = {});
