@@ -10,7 +10,7 @@ import struct
 import sys
 import zlib
 
-from driver_support import check, find, run
+from driver_support import check, find, run, unfilter_row
 
 brawler = sys.argv[1]
 res = os.path.join(os.path.dirname(os.path.abspath(brawler)), "res")
@@ -37,22 +37,7 @@ def read_png(path, rows=None, columns=None):
     out, prev = [], bytearray(n)
     for y in range(rows):
         start = y * (stride + 1)
-        f, line = raw[start], bytearray(raw[start + 1:start + 1 + n])
-        if f == 1:
-            for i in range(4, n):
-                line[i] = (line[i] + line[i - 4]) & 255
-        elif f == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
-        elif f == 3:
-            for i in range(n):
-                line[i] = (line[i] + ((line[i - 4] if i >= 4 else 0) + prev[i]) // 2) & 255
-        elif f == 4:
-            for i in range(n):
-                a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-                c = prev[i - 4] if i >= 4 else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        line = unfilter_row(raw[start], raw[start + 1:start + 1 + n], prev, 4)
         out.append(bytes(line))
         prev = line
     return w, h, out
