@@ -46,23 +46,29 @@ def unfilter_row(kind, line, prev, bpp):
         return out
     if kind == 2:
         return bytearray(map((255).__and__, map(operator.add, line, prev)))
-    out = bytearray(line)
-    if kind == 3:
-        for i in range(min(bpp, n)):
-            out[i] = (line[i] + (prev[i] >> 1)) & 255
-        for i in range(bpp, n):
-            out[i] = (line[i] + ((out[i - bpp] + prev[i]) >> 1)) & 255
-        return out
-    if kind == 4:
-        # Left and upper left are zero on the first pixel, so Paeth picks the byte above.
-        for i in range(min(bpp, n)):
-            out[i] = (line[i] + prev[i]) & 255
-        for i in range(bpp, n):
-            a, b, c = out[i - bpp], prev[i], prev[i - bpp]
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            out[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        return out
-    sys.exit(f"FAILED: PNG filter type {kind}")
+    if kind not in (3, 4):
+        sys.exit(f"FAILED: PNG filter type {kind}")
+    # Average and Paeth lean on the byte to the left, so they run one channel at a time, the
+    # left byte kept in a local. On the first pixel left and upper left are zero: Average
+    # takes half the byte above, Paeth the byte above.
+    out = bytearray(n)
+    for ch in range(min(bpp, n)):
+        a = (line[ch] + (prev[ch] >> 1 if kind == 3 else prev[ch])) & 255
+        done = [a]
+        keep = done.append
+        if kind == 3:
+            for x, b in zip(line[ch + bpp::bpp], prev[ch + bpp::bpp]):
+                a = (x + ((a + b) >> 1)) & 255
+                keep(a)
+        else:
+            for x, b, c in zip(line[ch + bpp::bpp], prev[ch + bpp::bpp], prev[ch::bpp]):
+                pa, pb = b - c, a - c
+                pc = pa + pb
+                pa, pb, pc = -pa if pa < 0 else pa, -pb if pb < 0 else pb, -pc if pc < 0 else pc
+                a = (x + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+                keep(a)
+        out[ch::bpp] = bytes(done)
+    return out
 
 
 def decode_png(path):
