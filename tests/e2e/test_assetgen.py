@@ -122,25 +122,16 @@ def check_wav(path):
     check(samples.strip(b"\0" if bits == 16 else b"\x80"), f"{path}: silent")
 
 
-def ogg_crc_table():
-    table = []
-    for byte in range(256):
-        crc = byte << 24
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
-        table.append(crc)
-    return table
-
-
-OGG_CRC = ogg_crc_table()
+REVERSED_BITS = bytes(int(f"{b:08b}"[::-1], 2) for b in range(256))
 
 
 def ogg_crc(page):
-    """The Ogg page checksum: CRC-32, polynomial 0x04c11db7, unreflected, zero start."""
-    crc = 0
-    for byte in page:
-        crc = ((crc << 8) & 0xFFFFFFFF) ^ OGG_CRC[(crc >> 24) ^ byte]
-    return crc
+    """The Ogg page checksum: CRC-32, polynomial 0x04c11db7, unreflected, zero start, no final
+    inversion. zlib's CRC-32 is the same polynomial reflected, starting from and ending with
+    all ones: fed the bytes mirrored, started from zero (the all-ones `value` zlib inverts back)
+    and its result inverted and mirrored, it gives Ogg's."""
+    crc = zlib.crc32(page.translate(REVERSED_BITS), 0xFFFFFFFF) ^ 0xFFFFFFFF
+    return int(f"{crc:032b}"[::-1], 2)
 
 
 def check_ogg(path):
