@@ -91,15 +91,15 @@ build_web() {
 }
 
 # Ninja checks a build with nothing to do in a fraction of the time Make takes. A folder
-# configured for another generator is configured again for Ninja, keeping its build type and
-# the project's options; its objects are built once more.
+# configured for another generator is configured again for Ninja, keeping its build type,
+# compilers, flags and the project's options; its objects are built once more.
 configure() {
     local cache="$BUILD_DIR/CMakeCache.txt" generator
     if [ -f "$cache" ]; then
         generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")
         [ "$generator" = Ninja ] && return 0
         local kept=()
-        local name='CMAKE_BUILD_TYPE\|CMAKE_C_COMPILER\|CMAKE_CXX_COMPILER\|BRAWLER_[A-Z_]*'
+        local name='CMAKE_BUILD_TYPE\|CMAKE_C_COMPILER\|CMAKE_CXX_COMPILER\|CMAKE_[A-Z_]*FLAGS[A-Z_]*\|BRAWLER_[A-Z_]*'
         mapfile -t kept < <(sed -n "s/^\($name\):\(BOOL\|STRING\|PATH\|FILEPATH\)=\(.*\)\$/-D\1=\3/p" "$cache")
         echo "brawler.sh: $BUILD_DIR was configured for ${generator:-another generator}; configuring it again for Ninja"
         # CMake keeps a folder's generator for good: its cache and the Makefiles it wrote go.
