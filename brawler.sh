@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
-    build-essential cmake pkg-config
+    build-essential cmake ninja-build pkg-config
     libsqlite3-dev libpugixml-dev nlohmann-json3-dev libfreetype-dev libpng-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libwebp-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -26,9 +26,14 @@ JOBS=${BRAWLER_JOBS:-$(nproc)}
 BUILD_TYPE=${BRAWLER_BUILD_TYPE:-RelWithDebInfo}
 
 install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}" "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    local wanted=("${PACKAGES[@]}" "$@") missing=() name flag state
+    local -A installed=()
+    # One query for every package: a package dpkg has never heard of is simply not listed.
+    while read -r name _ flag state; do
+        [ "$flag" = ok ] && [ "$state" = installed ] && installed[$name]=1
+    done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null)
+    for p in "${wanted[@]}"; do
+        [ -n "${installed[$p]:-}" ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "brawler.sh: installing ${missing[*]}"
@@ -85,10 +90,25 @@ build_web() {
     cmake --build "$WEB_DIR" -j "$JOBS"
 }
 
+# Ninja checks a build with nothing to do in a fraction of the time Make takes. A folder
+# configured for another generator is configured again for Ninja, keeping its build type,
+# compilers, flags and the project's options; its objects are built once more.
 configure() {
-    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
+    local cache="$BUILD_DIR/CMakeCache.txt" generator
+    if [ -f "$cache" ]; then
+        generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")
+        [ "$generator" = Ninja ] && return 0
+        local kept=()
+        local name='CMAKE_BUILD_TYPE\|CMAKE_C_COMPILER\|CMAKE_CXX_COMPILER\|CMAKE_[A-Z_]*FLAGS[A-Z_]*\|BRAWLER_[A-Z_]*'
+        mapfile -t kept < <(sed -n "s/^\($name\):\(BOOL\|STRING\|PATH\|FILEPATH\)=\(.*\)\$/-D\1=\3/p" "$cache")
+        echo "brawler.sh: $BUILD_DIR was configured for ${generator:-another generator}; configuring it again for Ninja"
+        # CMake keeps a folder's generator for good: its cache and the Makefiles it wrote go.
+        rm -rf "$cache" "$BUILD_DIR/CMakeFiles"
+        find "$BUILD_DIR" -name Makefile -type f -exec grep -lq '^# CMAKE generated file' {} \; -delete
+        cmake -S . -B "$BUILD_DIR" -G Ninja "${kept[@]}" "$@"
+        return 0
     fi
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
 }
 
 case "${1:-}" in

@@ -9,6 +9,7 @@ profile file the run before it left). The advert the game lays over the roster n
 that shows none, which only the window has, so it has no picture here.
 """
 import argparse
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -51,7 +52,17 @@ def take(brawler, shot, size, script, flags):
     # The built-in player exits 1 when its frame budget runs out; the picture is still its last frame.
     if p.returncode not in (0, 1) or not os.path.exists(shot):
         sys.exit(f"{os.path.basename(shot)}: exit {p.returncode}\n{p.stderr}")
-    print(shot)
+    return [shot]
+
+
+def results(brawler, out, size):
+    # The result panels come where the built-in player ends a battle it has won. The first win
+    # opens mission 2, and a profile with a second mission open is asked for a rating.
+    with tempfile.TemporaryDirectory() as d:
+        profile = os.path.join(d, "profile.db")
+        won = ["--autoplay", "--profile", profile]
+        return (take(brawler, os.path.join(out, "victory.png"), size, None, ["--battle", "1:1:2", *won]) +
+                take(brawler, os.path.join(out, "rating-prompt.png"), size, None, ["--battle", "1:2:2", *won]))
 
 
 def main():
@@ -61,16 +72,14 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "images"))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    for name, script, flags in PAGES:
-        take(args.brawler, os.path.join(args.out, f"{name}.png"), args.size, script, flags)
-    # The result panels come where the built-in player ends a battle it has won. The first win
-    # opens mission 2, and a profile with a second mission open is asked for a rating.
-    with tempfile.TemporaryDirectory() as d:
-        profile = os.path.join(d, "profile.db")
-        won = ["--autoplay", "--profile", profile]
-        take(args.brawler, os.path.join(args.out, "victory.png"), args.size, None, ["--battle", "1:1:2", *won])
-        take(args.brawler, os.path.join(args.out, "rating-prompt.png"), args.size, None,
-             ["--battle", "1:2:2", *won])
+    # Every run starts from a profile of its own, so they run side by side; the two result
+    # panels share one and run in order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        runs = [pool.submit(results, args.brawler, args.out, args.size)]
+        runs += [pool.submit(take, args.brawler, os.path.join(args.out, f"{name}.png"), args.size, script, flags)
+                 for name, script, flags in PAGES]
+        for run in runs[1:] + runs[:1]:
+            print("\n".join(run.result()))
 
 
 if __name__ == "__main__":

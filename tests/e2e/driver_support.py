@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Helpers for the end-to-end scripts: run brawler headless and look into its dumps."""
+import itertools
 import json
+import operator
 import struct
 import subprocess
 import sys
@@ -30,6 +32,45 @@ def check(cond, what):
         sys.exit("FAILED: " + what)
 
 
+def unfilter_row(kind, line, prev, bpp):
+    """One row of PNG pixel bytes from its filtered bytes `line` (a bytes-like object), the row
+    above `prev` (as many bytes, zeros for the first row) and the bytes per pixel. Sub and Up,
+    most of the rows, go through C-level maps: a byte loop here costs seconds a picture."""
+    n = len(line)
+    if kind == 0:
+        return bytearray(line)
+    if kind == 1:
+        out = bytearray(n)
+        for c in range(bpp):
+            out[c::bpp] = bytes(map((255).__and__, itertools.accumulate(line[c::bpp])))
+        return out
+    if kind == 2:
+        return bytearray(map((255).__and__, map(operator.add, line, prev)))
+    if kind not in (3, 4):
+        sys.exit(f"FAILED: PNG filter type {kind}")
+    # Average and Paeth lean on the byte to the left, so they run one channel at a time, the
+    # left byte kept in a local. On the first pixel left and upper left are zero: Average
+    # takes half the byte above, Paeth the byte above.
+    out = bytearray(n)
+    for ch in range(min(bpp, n)):
+        a = (line[ch] + (prev[ch] >> 1 if kind == 3 else prev[ch])) & 255
+        done = [a]
+        keep = done.append
+        if kind == 3:
+            for x, b in zip(line[ch + bpp::bpp], prev[ch + bpp::bpp]):
+                a = (x + ((a + b) >> 1)) & 255
+                keep(a)
+        else:
+            for x, b, c in zip(line[ch + bpp::bpp], prev[ch + bpp::bpp], prev[ch::bpp]):
+                pa, pb = b - c, a - c
+                pc = pa + pb
+                pa, pb, pc = -pa if pa < 0 else pa, -pb if pb < 0 else pb, -pc if pc < 0 else pc
+                a = (x + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+                keep(a)
+        out[ch::bpp] = bytes(done)
+    return out
+
+
 def decode_png(path):
     """Width, height and RGBA rows of an 8-bit RGBA or RGB PNG."""
     data = open(path, "rb").read()
@@ -47,20 +88,8 @@ def decode_png(path):
     bpp = 4 if ctype == 6 else 3
     raw, stride, rows, prev = zlib.decompress(idat), w * bpp, [], bytearray(w * bpp)
     for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        start = y * (stride + 1)
+        line = unfilter_row(raw[start], raw[start + 1:start + 1 + stride], prev, bpp)
         rows.append(bytes(line))
         prev = line
     return w, h, bpp, rows

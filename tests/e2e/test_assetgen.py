@@ -1,6 +1,7 @@
 """The generated resource pack: every picture, sheet, sound and font well formed, and the
 generator writing the same bytes on every run. With --repeat only the second part runs, so
 ctest can run the two halves side by side."""
+import concurrent.futures
 import os
 import plistlib
 import re
@@ -17,6 +18,7 @@ repeat_only = sys.argv[2:] == ["--repeat"]
 build = os.path.dirname(os.path.abspath(brawler))
 res = os.path.join(build, "res")
 assetgen = os.path.join(build, "tools", "assetgen", "assetgen")
+art = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "art")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}  # by PNG colour type
 
@@ -69,7 +71,7 @@ def numbers(text, count, path):
     return values
 
 
-def check_sheet(path):
+def check_sheet(path, sizes):
     try:
         sheet = plistlib.loads(read(path), fmt=plistlib.FMT_XML)
     except Exception as e:  # the parser's many error types all mean a broken file here
@@ -79,7 +81,7 @@ def check_sheet(path):
     texture_name = meta.get("textureFileName") or meta.get("realTextureFileName")
     texture = os.path.join(os.path.dirname(path), texture_name or os.path.basename(path)[:-6] + ".png")
     check(os.path.isfile(texture), f"{path}: texture {texture} missing")
-    tw, th = png_size(texture, read(texture))
+    tw, th = sizes[texture] if texture in sizes else png_size(texture, read(texture))
     if "size" in meta:
         check(numbers(meta["size"], 2, path) == [tw, th], f"{path}: stated size {meta['size']} vs {tw}x{th}")
     boxes = []
@@ -120,25 +122,16 @@ def check_wav(path):
     check(samples.strip(b"\0" if bits == 16 else b"\x80"), f"{path}: silent")
 
 
-def ogg_crc_table():
-    table = []
-    for byte in range(256):
-        crc = byte << 24
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
-        table.append(crc)
-    return table
-
-
-OGG_CRC = ogg_crc_table()
+REVERSED_BITS = bytes(int(f"{b:08b}"[::-1], 2) for b in range(256))
 
 
 def ogg_crc(page):
-    """The Ogg page checksum: CRC-32, polynomial 0x04c11db7, unreflected, zero start."""
-    crc = 0
-    for byte in page:
-        crc = ((crc << 8) & 0xFFFFFFFF) ^ OGG_CRC[(crc >> 24) ^ byte]
-    return crc
+    """The Ogg page checksum: CRC-32, polynomial 0x04c11db7, unreflected, zero start, no final
+    inversion. zlib's CRC-32 is the same polynomial reflected, starting from and ending with
+    all ones: fed the bytes mirrored, started from zero (the all-ones `value` zlib inverts back)
+    and its result inverted and mirrored, it gives Ogg's."""
+    crc = zlib.crc32(page.translate(REVERSED_BITS), 0xFFFFFFFF) ^ 0xFFFFFFFF
+    return int(f"{crc:032b}"[::-1], 2)
 
 
 def check_ogg(path):
@@ -173,23 +166,29 @@ def tree(root):
 
 
 def check_written_pack():
-    # The pack the build wrote.
+    # The pack the build wrote. Pictures are checked first, on threads (zlib lets go of the
+    # interpreter while it inflates), and the sheets take their textures' sizes from them.
     counts = {"picture": 0, "sheet": 0, "sound": 0}
+    pictures, sheets = [], []
     for folder, _, names in os.walk(res):
         for n in names:
             path = os.path.join(folder, n)
             if n.endswith((".png", ".jpg")):
-                check_picture(path)
-                counts["picture"] += 1
+                pictures.append(path)
             elif n.endswith(".plist"):
-                check_sheet(path)
-                counts["sheet"] += 1
+                sheets.append(path)
             elif n.endswith(".wav"):
                 check_wav(path)
                 counts["sound"] += 1
             elif n.endswith(".ogg"):
                 check_ogg(path)
                 counts["sound"] += 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        sizes = dict(zip(pictures, pool.map(check_picture, pictures)))
+    counts["picture"] = len(pictures)
+    for path in sheets:
+        check_sheet(path, sizes)
+        counts["sheet"] += 1
     check(counts["picture"] > 0 and counts["sound"] > 0, f"pictures and sounds in {res}: {counts}")
 
     # The title page's pictures at the sizes its layout is made for.
@@ -205,23 +204,44 @@ def check_written_pack():
     return counts
 
 
+def generate(folders):
+    """Runs the generator into each folder, side by side, as the build runs it."""
+    runs = [(out, subprocess.Popen([assetgen, out, art], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   text=True)) for out in folders]
+    for out, p in runs:
+        _, err = p.communicate(timeout=120)
+        check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{err}")
+    return [tree(out) for out in folders]
+
+
+def differences(first, second):
+    return sorted(set(first) ^ set(second)) + sorted(n for n in set(first) & set(second) if first[n] != second[n])
+
+
 def check_repeatable():
-    # Two runs into fresh folders, side by side, write the same files, byte for byte.
+    # Two runs write the same files, byte for byte. The build's own pack is the first run when
+    # a fresh run matches it; a pack that does not (files an older generator left, or a
+    # generator relinked since the pack was made) is no verdict, so two fresh runs decide.
+    with tempfile.TemporaryDirectory() as a:
+        fresh, = generate([a])
+        check(fresh, "assetgen wrote files")
+        built = {n: data for n, data in tree(res).items() if n != ".generated"}
+        stale = differences(fresh, built)
+        if not stale:
+            return "the build's pack"
+        print(f"the build's pack differs from a fresh run in {len(stale)} files, e.g. {stale[:3]}; "
+              "comparing two fresh runs")
     with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
-        runs = [(out, subprocess.Popen([assetgen, out], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True))
-                for out in (a, b)]
-        for out, p in runs:
-            _, err = p.communicate(timeout=120)
-            check(p.returncode == 0, f"assetgen {out}: exit {p.returncode}\n{err}")
-        first, second = tree(a), tree(b)
+        first, second = generate([a, b])
         check(first, "assetgen wrote files")
         check(sorted(first) == sorted(second), f"same file list: {sorted(set(first) ^ set(second))}")
         differ = [n for n in first if first[n] != second[n]]
         check(differ == [], f"byte-identical runs, but these differ: {differ}")
+        return "two fresh runs"
 
 
 if repeat_only:
-    check_repeatable()
-    print("ok: byte-identical runs")
+    against = check_repeatable()
+    print(f"ok: byte-identical runs ({against})")
 else:
     print("ok", check_written_pack())

@@ -1,7 +1,8 @@
 """Every crash comes with its replay. A run that dies of a fatal signal (the test aid --crash-after) leaves a
 report folder with run.replay, log.txt and about.txt, and the replay plays headless to the crash's last frame
 (match null, exit 0) with the same input the file recorder writes; F9 writes a report and the game goes on.
-Headless with --crash-reports, then the real window under Xvfb (skipped without xvfb-run or a window)."""
+Headless with --crash-reports; with --window, the real window under Xvfb instead (skipped, 77, without
+xvfb-run or a window), so ctest runs the two side by side."""
 import glob
 import json
 import os
@@ -100,7 +101,7 @@ def headless(brawler, tmp):
 def window(brawler, tmp):
     if not shutil.which("xvfb-run"):
         print("window runs skipped: no xvfb-run")
-        return False
+        sys.exit(77)
     user = os.path.join(tmp, "window")
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(tmp, "data"))
     # The built-in player's fingers give the window live input to keep; unpaced, the 900
@@ -110,7 +111,7 @@ def window(brawler, tmp):
     if "without the window backend" in p.stderr or "cannot open a window" in p.stderr or \
             "cannot start SDL" in p.stderr:
         print("window runs skipped: " + p.stderr.strip().splitlines()[-1])
-        return False
+        sys.exit(77)
     # xvfb-run reports the program's death as 128 + the signal.
     check(p.returncode in (-signal.SIGSEGV, 128 + signal.SIGSEGV), f"the window dies of SIGSEGV: exit "
           f"{p.returncode}: {p.stderr}")
@@ -118,15 +119,16 @@ def window(brawler, tmp):
     check(len(found) == 1 and found[0] in p.stderr, f"one report, named on standard error: {found}, {p.stderr!r}")
     replay = check_report(brawler, found[0], 900, "SIGSEGV")
     check(len(events(replay)) > 50, f"the player's touches are in the report: {len(events(replay))} events")
-    return True
 
 
-def main(brawler):
+def main(brawler, part):
     with tempfile.TemporaryDirectory() as tmp:
-        headless(brawler, tmp)
-        shown = window(brawler, tmp)
-    print("ok" + ("" if shown else " (headless only)"))
+        if part == ["--window"]:
+            window(brawler, tmp)
+        else:
+            headless(brawler, tmp)
+    print("ok")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2:])

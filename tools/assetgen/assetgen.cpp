@@ -19,6 +19,7 @@
 #include "colour.h"
 #include "generators.h"
 #include "manifest.h"
+#include "workers.h"
 
 namespace fs = std::filesystem;
 
@@ -461,20 +462,22 @@ int main(int argc, char** argv) {
     }
     const auto started = std::chrono::steady_clock::now();
     fs::path out = argv[1];
-    int failures = 0;
-    for (const PictureSpec& p : pictures())
-        if (!writePicture(out / p.name, p)) {
-            std::fprintf(stderr, "assetgen: cannot write %s\n", p.name);
-            ++failures;
-        }
     auto gens = registeredGenerators();
     std::sort(gens.begin(), gens.end(),
               [](const NamedGenerator& a, const NamedGenerator& b) { return a.name < b.name; });
-    for (const NamedGenerator& g : gens)
-        if (!g.generator(out)) {
-            std::fprintf(stderr, "assetgen: generator '%s' failed\n", g.name.c_str());
-            ++failures;
-        }
+    // No two of these write the same file, so they run side by side: the generators first, as
+    // they are the long jobs (the ones that split their work share the same threads).
+    const std::vector<PictureSpec>& table = pictures();
+    const std::vector<std::size_t> failed = runOnWorkers(gens.size() + table.size(), [&](std::size_t i) {
+        return i < gens.size() ? gens[i].generator(out)
+                               : writePicture(out / table[i - gens.size()].name, table[i - gens.size()]);
+    });
+    for (std::size_t i : failed)
+        if (i < gens.size())
+            std::fprintf(stderr, "assetgen: generator '%s' failed\n", gens[i].name.c_str());
+        else
+            std::fprintf(stderr, "assetgen: cannot write %s\n", table[i - gens.size()].name);
+    int failures = static_cast<int>(failed.size());
     std::error_code ec;
     for (const CopiedFile& c : copies()) {
         fs::create_directories((out / c.to).parent_path(), ec);

@@ -27,11 +27,12 @@ Rgba lerpRgba(Rgba a, Rgba b, float t) {
     return {lerp8(a.r, b.r, t), lerp8(a.g, b.g, t), lerp8(a.b, b.b, t), lerp8(a.a, b.a, t)};
 }
 
-// One face for the whole run: loading it per call would dominate the time of small captions.
+// One face per thread for the whole run: loading it per call would dominate the time of small
+// captions, and a face is not safe to share between threads.
 class Font {
 public:
     static Font& get() {
-        static Font font;
+        static thread_local Font font;
         return font;
     }
     FT_Face face() const { return m_face; }

@@ -24,16 +24,19 @@ void fft(std::vector<std::complex<double>>& a) {
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
+    std::vector<std::complex<double>> twiddles(n / 2);
     for (std::size_t len = 2; len <= n; len <<= 1) {
+        // Every block of a stage turns by the same factors: made once, by the same products.
         const std::complex<double> w = std::polar(1.0, -2 * kPi / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
+        std::complex<double> wk = 1;
+        for (std::size_t k = 0; k < len / 2; ++k, wk *= w)
+            twiddles[k] = wk;
+        for (std::size_t i = 0; i < n; i += len)
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * twiddles[k];
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
             }
-        }
     }
 }
 
@@ -54,13 +57,30 @@ std::vector<double> energies(const std::vector<float>& x, std::size_t from, std:
     return e;
 }
 
+// The K weighting of each bin of a transform of `size` at `rate`. A sound's windows share one
+// size, so the table is made once for all of them.
+const std::vector<double>& binWeights(int rate, std::size_t size) {
+    thread_local int lastRate = 0;
+    thread_local std::size_t lastSize = 0;
+    thread_local std::vector<double> weights;
+    if (rate != lastRate || size != lastSize) {
+        weights.resize(size / 2 + 1);
+        for (std::size_t k = 0; k < weights.size(); ++k)
+            weights[k] = kWeight(static_cast<double>(k) * rate / static_cast<double>(size));
+        lastRate = rate;
+        lastSize = size;
+    }
+    return weights;
+}
+
 // The K-weighted mean square of a stretch of `count` samples.
 double weightedMeanSquare(const Sound& s, std::size_t from, std::size_t count) {
     std::size_t size = 0;
     const std::vector<double> e = energies(s.samples, from, count, size);
+    const std::vector<double>& weights = binWeights(s.rate, size);
     double sum = 0;
     for (std::size_t k = 0; k < e.size(); ++k)
-        sum += e[k] * kWeight(static_cast<double>(k) * s.rate / static_cast<double>(size));
+        sum += e[k] * weights[k];
     return sum / static_cast<double>(size) / static_cast<double>(count);
 }
 
@@ -72,16 +92,21 @@ std::vector<double> wholeEnergies(const Sound& s, std::size_t& size) {
     return energies(s.samples, 0, std::max<std::size_t>(1, s.samples.size()), size);
 }
 
-double shareBetween(const Sound& s, double lo, double hi) {
-    std::size_t size = 0;
-    const std::vector<double> e = wholeEnergies(s, size);
+// The share of the energies `e` (of a transform of `size` at `rate`) in [lo, hi) Hz.
+double shareBetween(const std::vector<double>& e, std::size_t size, int rate, double lo, double hi) {
     double in = 0, total = 0;
     for (std::size_t k = 0; k < e.size(); ++k) {
-        const double hz = static_cast<double>(k) * s.rate / static_cast<double>(size);
+        const double hz = static_cast<double>(k) * rate / static_cast<double>(size);
         total += e[k];
         if (hz >= lo && hz < hi) in += e[k];
     }
     return total > 0 ? in / total : 0;
+}
+
+double shareBetween(const Sound& s, double lo, double hi) {
+    std::size_t size = 0;
+    const std::vector<double> e = wholeEnergies(s, size);
+    return shareBetween(e, size, s.rate, lo, hi);
 }
 
 std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
@@ -191,12 +216,14 @@ double shareAbove(const Sound& s, double hz) {
 }
 
 std::vector<double> octaveShares(const Sound& s) {
+    std::size_t size = 0;
+    const std::vector<double> e = wholeEnergies(s, size);
     std::vector<double> out;
     for (int band = 0; band < 8; ++band) {
         const double centre = 62.5 * std::pow(2.0, band);
         const double lo = band == 0 ? -1 : centre / std::sqrt(2.0),
                      hi = band == 7 ? 1e9 : centre * std::sqrt(2.0);
-        out.push_back(shareBetween(s, lo, hi));
+        out.push_back(shareBetween(e, size, s.rate, lo, hi));
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -128,26 +129,38 @@ fs::path fileOf(const char* name) {
 struct Measured {
     const Row* row = nullptr;
     Sound sound;
-    double loudness = 0; // at play
 };
 
 const std::vector<Measured>& pack() {
     static const std::vector<Measured> all = [] {
         std::vector<Measured> out;
         for (const Row& row : kSounds) {
-            Measured m{&row, {}, 0};
+            Measured m{&row, {}};
             const fs::path file = fileOf(row.name);
             if (file.empty())
                 m.sound.error = "missing";
             else
                 m.sound = file.extension() == ".ogg" ? measure::readOgg(file) : measure::readWav(file);
-            if (m.sound.error.empty()) {
-                const double level = row.family == Family::Music || row.family == Family::Loop
-                                         ? measure::loopLoudness(m.sound)
-                                         : measure::loudestMomentary(m.sound);
-                m.loudness = level + 20 * std::log10(row.gain);
-            }
             out.push_back(std::move(m));
+        }
+        return out;
+    }();
+    return all;
+}
+
+// The loudness of each sound of the pack at play, in the pack's order: measured only by the
+// tests that compare loudness, as it costs most of the measuring.
+const std::vector<double>& loudnessAtPlay() {
+    static const std::vector<double> all = [] {
+        std::vector<double> out;
+        for (const Measured& m : pack()) {
+            double level = 0;
+            if (m.sound.error.empty())
+                level = (m.row->family == Family::Music || m.row->family == Family::Loop
+                             ? measure::loopLoudness(m.sound)
+                             : measure::loudestMomentary(m.sound)) +
+                        20 * std::log10(m.row->gain);
+            out.push_back(level);
         }
         return out;
     }();
@@ -161,8 +174,8 @@ double median(std::vector<double> v) {
 
 std::vector<double> loudnessOf(Family f) {
     std::vector<double> out;
-    for (const Measured& m : pack())
-        if (m.row->family == f) out.push_back(m.loudness);
+    for (std::size_t i = 0; i < pack().size(); ++i)
+        if (pack()[i].row->family == f) out.push_back(loudnessAtPlay()[i]);
     return out;
 }
 
@@ -171,9 +184,9 @@ void expectSeamless(const Sound& s) {
     std::vector<double> steps;
     for (std::size_t i = 1; i < s.samples.size(); ++i)
         steps.push_back(std::fabs(s.samples[i] - s.samples[i - 1]));
-    std::sort(steps.begin(), steps.end());
-    const double usual = steps[steps.size() * 999 / 1000];
-    EXPECT_LE(std::fabs(s.samples.front() - s.samples.back()), usual);
+    const auto usual = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 999 / 1000);
+    std::nth_element(steps.begin(), usual, steps.end());
+    EXPECT_LE(std::fabs(s.samples.front() - s.samples.back()), *usual);
 }
 
 TEST(PackSounds, EverySoundIsReadableAndEveryFileIsKnown) {
@@ -199,17 +212,17 @@ TEST(PackSounds, NothingClipsAndNothingIsNearSilent) {
 }
 
 TEST(PackSounds, EachFamilySitsAtOneLoudness) {
-    std::map<Family, std::vector<const Measured*>> families;
-    for (const Measured& m : pack())
-        families[m.row->family].push_back(&m);
+    const std::vector<double>& loudness = loudnessAtPlay();
+    std::map<Family, std::vector<std::size_t>> families;
+    for (std::size_t i = 0; i < pack().size(); ++i)
+        families[pack()[i].row->family].push_back(i);
     for (const auto& [family, members] : families) {
         const auto [lo, hi] =
-            std::minmax_element(members.begin(), members.end(), [](const Measured* a, const Measured* b) {
-                return a->loudness < b->loudness;
-            });
-        EXPECT_LE((*hi)->loudness - (*lo)->loudness, 2.0)
-            << (*lo)->row->name << " at " << (*lo)->loudness << " LUFS, " << (*hi)->row->name << " at "
-            << (*hi)->loudness;
+            std::minmax_element(members.begin(), members.end(),
+                                [&](std::size_t a, std::size_t b) { return loudness[a] < loudness[b]; });
+        EXPECT_LE(loudness[*hi] - loudness[*lo], 2.0)
+            << pack()[*lo].row->name << " at " << loudness[*lo] << " LUFS, " << pack()[*hi].row->name
+            << " at " << loudness[*hi];
     }
 }
 
