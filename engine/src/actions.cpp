@@ -189,6 +189,11 @@ double Sequence::duration() const {
     return d;
 }
 
+bool Sequence::restartsInPlace() const {
+    return std::all_of(m_actions.begin(), m_actions.end(),
+                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+}
+
 ActionPtr Sequence::clone() const {
     std::vector<ActionPtr> copies;
     for (const auto& a : m_actions)
@@ -233,6 +238,11 @@ double Spawn::duration() const {
     return d;
 }
 
+bool Spawn::restartsInPlace() const {
+    return std::all_of(m_actions.begin(), m_actions.end(),
+                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+}
+
 ActionPtr Spawn::clone() const {
     std::vector<ActionPtr> copies;
     for (const auto& a : m_actions)
@@ -245,7 +255,8 @@ ActionPtr Spawn::clone() const {
 void Repeat::startWithTarget(Node* t) {
     Action::startWithTarget(t);
     m_count = 0;
-    m_current = m_prototype->clone();
+    m_reuse = m_prototype->restartsInPlace();
+    if (!m_current || !m_reuse) m_current = m_prototype->clone();
     m_current->startWithTarget(t);
 }
 
@@ -259,7 +270,7 @@ double Repeat::advance(double dt) {
         m_current->stop();
         ++m_count;
         if (isDone()) return dt;
-        m_current = m_prototype->clone();
+        if (!m_reuse) m_current = m_prototype->clone();
         m_current->startWithTarget(m_target);
         if (m_times < 0 && m_prototype->duration() <= 0 && dt >= before) return 0;
     }

@@ -62,7 +62,7 @@ void Sprite::setTextureRect(Rect rect) {
     setContentSize(rect.size);
 }
 
-void Sprite::setSpriteFrame(SpriteFramePtr frame) {
+void Sprite::setSpriteFrame(const SpriteFramePtr& frame) {
     if (!frame) {
         m_frame.reset();
         m_texture.reset();
@@ -70,8 +70,9 @@ void Sprite::setSpriteFrame(SpriteFramePtr frame) {
         setContentSize({});
         return;
     }
-    m_frame = std::move(frame);
-    m_texture = m_frame->texture;
+    m_frame = frame;
+    // Frames of one animation share their sheet: the count of a shared picture is not touched.
+    if (m_texture != m_frame->texture) m_texture = m_frame->texture;
     m_rect = m_frame->rect;
     m_shownName = m_frame->name;
     setContentSize(m_frame->originalSize);

@@ -29,7 +29,7 @@ public:
     // the content size becomes the rectangle's size.
     void setTextureRect(Rect rect);
     Rect textureRect() const { return m_rect; }
-    void setSpriteFrame(SpriteFramePtr frame);
+    void setSpriteFrame(const SpriteFramePtr& frame);
     void setSpriteFrame(const std::string& frameName);
     const SpriteFramePtr& spriteFrame() const { return m_frame; }
     // The picture file or frame name shown, for inspection.
@@ -71,6 +71,7 @@ public:
     void update(float t) override;
     void stop() override;
     ActionPtr clone() const override { return create(m_animation); }
+    bool restartsInPlace() const override { return true; }
     double duration() const override;
     bool isDone() const override;
     const std::shared_ptr<Animation>& animation() const { return m_animation; }
