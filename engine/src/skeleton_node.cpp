@@ -474,7 +474,8 @@ void Timeline::applyPose() {
     for (std::size_t i = 0; i < m_boneRefs.size() && i < m_data->bones.size(); ++i) {
         const std::vector<BoneKey>& keys = m_data->bones[i].keys;
         if (keys.empty()) continue;
-        std::shared_ptr<Bone> bone = m_boneRefs[i].lock();
+        // A plain pointer: posing runs no call-back that could remove the bone.
+        Bone* bone = m_boneRefs[i].get();
         if (!bone) continue;
         auto next = std::upper_bound(keys.begin(), keys.end(), m_frame,
                                      [](double f, const BoneKey& k) { return f < k.frame; });
