@@ -396,6 +396,8 @@ private:
     // Marks the entry at pos dead and drops it from its target's index; its references go at
     // once, or at the end of the step when one is running.
     void kill(std::size_t pos, std::vector<Entry>& released);
+    // The same for an entry already out of the index.
+    void markDead(std::size_t pos, std::vector<Entry>& released);
     // Drops dead entries once they outnumber the live ones, so the walk stays proportional to
     // the actions running and each removal costs a constant share of the rebuild.
     void compactIfSparse();
