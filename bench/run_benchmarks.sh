@@ -110,7 +110,8 @@ about = {
                      "cold and warm, headless.",
     "autoplay_bench": "Whole missions played by the built-in player, in process, from the battle's first frame "
                       "to the one that decides it.",
-    "engine_bench": "The engine alone: a busy scene's frame, spawning and removing effects.",
+    "engine_bench": "The engine alone: a busy scene's frame, a crowd of frame animations, spawning and "
+                    "removing effects.",
 }
 results = {}
 for prog in sorted(glob.glob(os.path.join(build, "bench", "*_bench"))):

@@ -189,6 +189,11 @@ double Sequence::duration() const {
     return d;
 }
 
+bool Sequence::restartsInPlace() const {
+    return std::all_of(m_actions.begin(), m_actions.end(),
+                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+}
+
 ActionPtr Sequence::clone() const {
     std::vector<ActionPtr> copies;
     for (const auto& a : m_actions)
@@ -233,6 +238,11 @@ double Spawn::duration() const {
     return d;
 }
 
+bool Spawn::restartsInPlace() const {
+    return std::all_of(m_actions.begin(), m_actions.end(),
+                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+}
+
 ActionPtr Spawn::clone() const {
     std::vector<ActionPtr> copies;
     for (const auto& a : m_actions)
@@ -245,7 +255,8 @@ ActionPtr Spawn::clone() const {
 void Repeat::startWithTarget(Node* t) {
     Action::startWithTarget(t);
     m_count = 0;
-    m_current = m_prototype->clone();
+    m_reuse = m_prototype->restartsInPlace();
+    if (!m_current || !m_reuse) m_current = m_prototype->clone();
     m_current->startWithTarget(t);
 }
 
@@ -259,7 +270,7 @@ double Repeat::advance(double dt) {
         m_current->stop();
         ++m_count;
         if (isDone()) return dt;
-        m_current = m_prototype->clone();
+        if (!m_reuse) m_current = m_prototype->clone();
         m_current->startWithTarget(m_target);
         if (m_times < 0 && m_prototype->duration() <= 0 && dt >= before) return 0;
     }
@@ -298,13 +309,18 @@ Action* ActionManager::add(ActionPtr action, std::shared_ptr<Node> target, bool 
 void ActionManager::kill(std::size_t pos, std::vector<Entry>& released) {
     Entry& e = m_entries[pos];
     if (e.dead) return;
-    e.dead = true;
-    --m_live;
-    if (e.action.get() == g_stepping) g_steppingStopped = true;
     auto it = m_byTarget.find(e.target.get());
     assert(it != m_byTarget.end() && "a live action is indexed under its target");
     std::erase(it->second, pos);
     if (it->second.empty()) m_byTarget.erase(it);
+    markDead(pos, released);
+}
+
+void ActionManager::markDead(std::size_t pos, std::vector<Entry>& released) {
+    Entry& e = m_entries[pos];
+    e.dead = true;
+    --m_live;
+    if (e.action.get() == g_stepping) g_steppingStopped = true;
     // The step holds what it walks until it ends; outside it the references go now, as the
     // caller expects its stopped target to be released.
     if (m_stepping)
@@ -317,10 +333,11 @@ void ActionManager::removeAllFromTarget(const Node* target) {
     std::vector<Entry> released; // destroyed last: a node it frees may call back in here
     auto it = m_byTarget.find(target);
     if (it == m_byTarget.end()) return;
-    // kill() edits the index list it would walk.
-    const std::vector<std::size_t> positions = it->second;
+    // The target's whole list goes, so it leaves the index before its entries die.
+    const std::vector<std::size_t> positions = std::move(it->second);
+    m_byTarget.erase(it);
     for (std::size_t pos : positions)
-        kill(pos, released);
+        markDead(pos, released);
     compactIfSparse();
 }
 

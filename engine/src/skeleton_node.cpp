@@ -432,6 +432,7 @@ void Timeline::startWithTarget(Node* target) {
 
 void Timeline::bindBones(Node* target) {
     m_boneRefs.clear();
+    m_keyCursors.assign(m_data ? m_data->bones.size() : 0, 0);
     auto* skeleton = dynamic_cast<SkeletonNode*>(target);
     if (!m_data || !skeleton) return;
     m_boneRefs.resize(m_data->bones.size());
@@ -474,10 +475,23 @@ void Timeline::applyPose() {
     for (std::size_t i = 0; i < m_boneRefs.size() && i < m_data->bones.size(); ++i) {
         const std::vector<BoneKey>& keys = m_data->bones[i].keys;
         if (keys.empty()) continue;
-        std::shared_ptr<Bone> bone = m_boneRefs[i].lock();
+        // A plain pointer: posing runs no call-back that could remove the bone.
+        Bone* bone = m_boneRefs[i].get();
         if (!bone) continue;
-        auto next = std::upper_bound(keys.begin(), keys.end(), m_frame,
-                                     [](double f, const BoneKey& k) { return f < k.frame; });
+        // The first key after the frame. Frames move on a little each step, so the key found
+        // last time, or the one after it, is nearly always the answer; else a search.
+        std::size_t& cursor = m_keyCursors[i];
+        auto after = [&](std::size_t k) {
+            return (k == 0 || keys[k - 1].frame <= m_frame) && (k == keys.size() || m_frame < keys[k].frame);
+        };
+        if (!(cursor <= keys.size() && after(cursor)) && !(cursor < keys.size() && after(cursor + 1)))
+            cursor = static_cast<std::size_t>(
+                std::upper_bound(keys.begin(), keys.end(), m_frame,
+                                 [](double f, const BoneKey& k) { return f < k.frame; }) -
+                keys.begin());
+        else if (!after(cursor))
+            ++cursor;
+        const auto next = keys.begin() + static_cast<std::ptrdiff_t>(cursor);
         BoneKey pose;
         if (next == keys.begin()) {
             pose = keys.front();

@@ -1669,7 +1669,7 @@ SkeletonAnimation::createWithJsonFile(const std::string& jsonFile, const std::st
     pose->drawOrder.resize(entry->data->slots.size());
     std::iota(pose->drawOrder.begin(), pose->drawOrder.end(), 0);
     node->m_pose = std::move(pose);
-    node->applyPose();
+    node->m_poseStale = true;
     return node;
 }
 
@@ -1691,7 +1691,7 @@ void SkeletonAnimation::setAnimation(int track, const std::string& name, bool lo
     m_elapsed = 0;
     m_time = 0;
     if (m_pose) m_pose->animation = anim;
-    applyPose();
+    m_poseStale = true;
 }
 
 bool SkeletonAnimation::setSkin(const std::string& name) {
@@ -1702,7 +1702,7 @@ bool SkeletonAnimation::setSkin(const std::string& name) {
     }
     m_skin = name;
     m_pose->chooseSkin(*m_data, skin == 0 ? nullptr : &m_data->skins[static_cast<std::size_t>(skin)]);
-    applyPose();
+    m_poseStale = true;
     return true;
 }
 
@@ -1760,7 +1760,7 @@ void SkeletonAnimation::update(float dt) {
         m_elapsed = std::clamp(m_elapsed, 0.0, duration);
     }
     m_time = static_cast<float>(m_elapsed);
-    applyPose();
+    m_poseStale = true;
     if (!m_onEvent || !m_pose || !m_pose->animation || m_pose->animation->events.empty()) return;
     // Keys passed since the last step, across the loop's end if it wrapped.
     m_eventsRestarted = false;
@@ -1804,6 +1804,7 @@ void SkeletonAnimation::applyDeform(const SpineDeformTimeline& tl, const SpineSk
 }
 
 void SkeletonAnimation::applyPose() {
+    m_poseStale = false;
     if (!m_data || !m_pose) return;
     Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
@@ -1850,6 +1851,7 @@ void SkeletonAnimation::applyPose() {
 
 void SkeletonAnimation::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
     if (!m_data || !m_pose || !m_atlas) return;
+    if (m_poseStale) applyPose();
     Pose& pose = *m_pose;
     const SpineSkeletonData& data = *m_data;
     // Mirrors the skeleton about its origin.

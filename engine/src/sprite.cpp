@@ -43,6 +43,7 @@ void Sprite::setTexture(const std::string& file) {
 void Sprite::setTexture(TexturePtr texture) {
     m_texture = std::move(texture);
     m_frame.reset();
+    m_nameFromFrame = false;
     Size s = m_texture ? m_texture->size() : Size{};
     m_rect = {0, 0, s.width, s.height};
     m_shownName = m_texture ? m_texture->name() : std::string();
@@ -62,18 +63,22 @@ void Sprite::setTextureRect(Rect rect) {
     setContentSize(rect.size);
 }
 
-void Sprite::setSpriteFrame(SpriteFramePtr frame) {
+void Sprite::setSpriteFrame(const SpriteFramePtr& frame) {
     if (!frame) {
+        // No frame keeps the name last shown.
+        if (m_nameFromFrame) m_shownName = m_frame->name;
+        m_nameFromFrame = false;
         m_frame.reset();
         m_texture.reset();
         m_rect = {};
         setContentSize({});
         return;
     }
-    m_frame = std::move(frame);
-    m_texture = m_frame->texture;
+    m_frame = frame;
+    // Frames of one animation share their sheet: the count of a shared picture is not touched.
+    if (m_texture != m_frame->texture) m_texture = m_frame->texture;
     m_rect = m_frame->rect;
-    m_shownName = m_frame->name;
+    m_nameFromFrame = true;
     setContentSize(m_frame->originalSize);
 }
 
@@ -81,6 +86,7 @@ void Sprite::setSpriteFrame(const std::string& frameName) {
     SpriteFramePtr f = Engine::current().frames().frameByName(frameName);
     setSpriteFrame(f);
     m_shownName = frameName;
+    m_nameFromFrame = false;
 }
 
 void Sprite::draw(Renderer& renderer, const Affine& toWorld, float opacity) {
@@ -128,17 +134,21 @@ std::shared_ptr<Animation> Animation::create(std::vector<SpriteFramePtr> frames,
 
 Animate::Animate(std::shared_ptr<Animation> animation)
     : IntervalAction(0), m_animation(std::move(animation)) {
-    double n = m_animation ? static_cast<double>(m_animation->frames.size()) : 0;
-    double loops = (m_animation && m_animation->loops > 0) ? m_animation->loops : 1;
-    initWithDuration(n * (m_animation ? m_animation->delay : 0) * loops);
+    if (m_animation) {
+        m_frameCount = static_cast<int>(m_animation->frames.size());
+        m_delay = m_animation->delay;
+        m_loops = m_animation->loops;
+    }
+    double loops = m_loops > 0 ? m_loops : 1;
+    initWithDuration(static_cast<double>(m_frameCount) * m_delay * loops);
 }
 
 double Animate::duration() const {
-    return (m_animation && m_animation->loops < 0) ? -1 : m_duration;
+    return m_loops < 0 ? -1 : m_duration;
 }
 
 bool Animate::isDone() const {
-    return (m_animation && m_animation->loops < 0) ? false : m_done;
+    return m_loops < 0 ? false : m_done;
 }
 
 void Animate::startWithTarget(Node* target) {
@@ -151,29 +161,31 @@ void Animate::startWithTarget(Node* target) {
 }
 
 double Animate::advance(double dt) {
-    if (!m_animation || m_animation->frames.empty()) return IntervalAction::advance(dt);
-    if (m_animation->loops >= 0) return IntervalAction::advance(dt);
+    if (m_frameCount == 0 || m_loops >= 0) return IntervalAction::advance(dt);
     // For ever: elapsed keeps growing; the frame follows it modulo one loop.
     m_elapsed += dt;
-    double loop = static_cast<double>(m_animation->frames.size()) * m_animation->delay;
+    double loop = static_cast<double>(m_frameCount) * m_delay;
     double inLoop = loop > 0 ? std::fmod(m_elapsed + 1e-7, loop) : 0;
-    show(static_cast<int>(inLoop / m_animation->delay));
+    show(static_cast<int>(inLoop / m_delay));
     return 0;
 }
 
 void Animate::update(float) {
-    if (!m_animation || m_animation->frames.empty() || m_animation->delay <= 0) return;
-    int n = static_cast<int>(m_animation->frames.size());
+    if (m_frameCount == 0 || m_delay <= 0) return;
+    const int n = m_frameCount;
     // From the elapsed frame time (not t), so the frame boundaries are exact multiples.
-    auto index = static_cast<long>((m_elapsed + 1e-7) / m_animation->delay);
-    int loops = m_animation->loops > 0 ? m_animation->loops : 1;
+    auto index = static_cast<long>((m_elapsed + 1e-7) / m_delay);
+    int loops = m_loops > 0 ? m_loops : 1;
     if (index >= static_cast<long>(n) * loops) index = static_cast<long>(n) * loops - 1;
-    show(static_cast<int>(index % n));
+    // Most animations play once: no division for them.
+    show(static_cast<int>(index < n ? index : index % n));
 }
 
 void Animate::show(int index) {
-    if (!m_animation || index < 0 || index >= static_cast<int>(m_animation->frames.size())) return;
-    if (index == m_shown) return;
+    // The frame shown is checked first: most steps keep it, and need not read the animation.
+    if (index == m_shown || index < 0 || index >= m_frameCount ||
+        index >= static_cast<int>(m_animation->frames.size()))
+        return;
     m_shown = index;
     if (m_sprite) {
         const SpriteFramePtr& f = m_animation->frames[static_cast<std::size_t>(index)];

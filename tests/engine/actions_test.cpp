@@ -714,6 +714,75 @@ TEST_F(ActionsTest, StepOrderIsRunOrderThroughStopsPausesAndCompaction) {
         step("later steps");
 }
 
+// Two steps a round, one journal entry a step; counts the copies made of it. Only when told
+// to does its start rewind it, so a repeat that reused it otherwise would never end a round.
+class Rounds : public Action {
+public:
+    Rounds(bool inPlace, std::vector<int>* journal, int* copies)
+        : m_inPlace(inPlace), m_journal(journal), m_copies(copies) {}
+    void startWithTarget(Node* target) override {
+        Action::startWithTarget(target);
+        if (m_inPlace) m_left = 2;
+    }
+    double advance(double) override {
+        m_journal->push_back(m_left--);
+        return 0;
+    }
+    bool isDone() const override { return m_left == 0; }
+    ActionPtr clone() const override {
+        ++*m_copies;
+        return std::make_shared<Rounds>(m_inPlace, m_journal, m_copies);
+    }
+    double duration() const override { return 0.05; }
+    bool restartsInPlace() const override { return m_inPlace; }
+
+private:
+    bool m_inPlace;
+    std::vector<int>* m_journal;
+    int* m_copies;
+    int m_left = 2;
+};
+
+TEST_F(ActionsTest, RepeatRestartsInPlaceOnlyWhatAllowsIt) {
+    struct Case {
+        const char* name;
+        bool inPlace;
+        int copies; // one run of three rounds, a clone of the repeat, and a run of that clone
+    };
+    for (const Case& c : {Case{"fresh copy each round", false, 7}, Case{"restarted in place", true, 3}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> journal;
+        int copies = 0;
+        auto repeat = Repeat::create(std::make_shared<Rounds>(c.inPlace, &journal, &copies), 3);
+        node->runAction(repeat);
+        EXPECT_EQ(framesToFinish(), 4); // a round ends and the next begins in one step
+        EXPECT_EQ(repeat->completedCount(), 3);
+        node->runAction(repeat->clone());
+        EXPECT_EQ(framesToFinish(), 4);
+        EXPECT_EQ(journal, (std::vector<int>{2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1}));
+        EXPECT_EQ(copies, c.copies);
+    }
+    // A chain restarts in place only when every part of it does.
+    std::vector<int> journal;
+    int copies = 0;
+    auto fresh = [&] { return std::make_shared<Rounds>(false, &journal, &copies); };
+    struct Chain {
+        const char* name;
+        ActionPtr action;
+        bool inPlace;
+    };
+    for (const Chain& c :
+         {Chain{"sequence", Sequence::create(MoveBy::create(0.1, {1, 0}), noop()), true},
+          Chain{"sequence with a fresh one", Sequence::create(DelayTime::create(0.1), fresh()), false},
+          Chain{"spawn", Spawn::create(FadeTo::create(0.1, 9), Blink::create(0.1, 2)), true},
+          Chain{"spawn with a fresh one", Spawn::create(fresh(), Show::create()), false},
+          Chain{"repeat of a repeat", RepeatForever::create(Repeat::create(noop(), 2)), true},
+          Chain{"repeat of a fresh one", Repeat::create(fresh(), 2), false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.action->restartsInPlace(), c.inPlace);
+    }
+}
+
 TEST_F(ActionsTest, StoppingAnActionOfAnotherNodeLeavesItRunning) {
     auto other = Node::make();
     scene->addChild(other);

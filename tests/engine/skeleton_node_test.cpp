@@ -500,6 +500,30 @@ TEST_F(SkeletonTest, PoseIsInterpolatedAndVisibilityStepped) {
     EXPECT_EQ(t->currentFrame(), 20);
 }
 
+TEST_F(SkeletonTest, PoseIsTheSameWhereverTheFrameCameFrom) {
+    auto t = runFighter("combo", false, 1);
+    Bone* arm = skeleton->boneByName("arm");
+    struct Jump {
+        const char* name;
+        const char* animation; // played from its start, then stepped
+        int steps;
+        float rotation; // combo: 0 at 0, 90 at 10; spin: 0 at 20, 720 at 30
+    };
+    const Jump jumps[] = {
+        {"forward in combo", "combo", 4, 54},   // frame 6
+        {"back to its start", "combo", 2, 27},  // 3
+        {"ahead into spin", "spin", 5, 540},    // 27.5
+        {"back into combo", "combo", 3, 40.5f}, // 4.5
+        {"nowhere: no step", "combo", 0, 0},    // 0
+    };
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.name);
+        t->play(j.animation, false);
+        engine.runFrames(j.steps);
+        EXPECT_NEAR(arm->rotation(), j.rotation, 1e-3);
+    }
+}
+
 TEST_F(SkeletonTest, RotationKeysCanSpinSeveralTurns) {
     auto t = runFighter("spin", false, 1);
     Bone* arm = skeleton->boneByName("arm");

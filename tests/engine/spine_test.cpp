@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -470,6 +471,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // Past the end a loop starts again, a one-shot holds its last pose.
                       PoseCase{1.25f, true, {10, 5}, 112.5f, "glow", 0.75f, 3},
                       PoseCase{1.5f, false, {30, -5}, 180, "", 0, 6}));
+
+TEST_F(SpineNodeTest, EachDrawShowsThePoseOfTheLatestChange) {
+    auto node = fx();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Vec2 arm; // the back slot's picture sits on the arm's origin
+    };
+    const Step steps[] = {
+        {"set-up pose", [] {}, {10, 5}},
+        {"an animation started", [&] { node->setAnimation(0, "swing", false); }, {10, 5}},
+        {"updates with no draw between",
+         [&] {
+             node->update(0.25f);
+             node->update(0.25f);
+         },
+         {30, -5}},
+        {"drawn again unchanged", [] {}, {30, -5}},
+        {"the animation started again", [&] { node->setAnimation(0, "swing", false); }, {10, 5}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        auto quads = drawn(*node);
+        ASSERT_EQ(quads.size(), 2u);
+        Vec2 at = quads[0].toWorld.apply(attachmentCentre(quads[0]));
+        EXPECT_NEAR(at.x, step.arm.x, 1e-3);
+        EXPECT_NEAR(at.y, step.arm.y, 1e-3);
+    }
+}
 
 TEST_F(SpineNodeTest, LoadScaleShrinksLengthsPositionsAndSizes) {
     auto node = fx(0.5f);

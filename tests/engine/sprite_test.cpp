@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -94,6 +95,44 @@ TEST_F(SpriteTest, ContentSizeIsThePictureSize) {
     EXPECT_EQ(str(s->textureRect()), str({0, 0, 7, 3}));
     EXPECT_EQ(s->shownName(), "other.png");
     EXPECT_TRUE(engine.files().missing().empty());
+}
+
+TEST_F(SpriteTest, ShownNameFollowsTheLatestPictureOrFrame) {
+    writePicture("hero.png", 24, 40);
+    // Two frames of one sheet, named as a sheet names them.
+    auto frame = [](const char* name, Rect rect) {
+        auto f = SpriteFrame::create("hero.png", rect);
+        f->name = name;
+        return SpriteFramePtr(f);
+    };
+    const SpriteFramePtr walk = frame("walk_01.png", {0, 0, 12, 20});
+    const SpriteFramePtr jump = frame("jump_01.png", {12, 0, 12, 20});
+    auto s = Sprite::create();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"a picture", [&] { s->setTexture("hero.png"); }, "hero.png"},
+        {"a frame", [&] { s->setSpriteFrame(walk); }, "walk_01.png"},
+        {"another frame", [&] { s->setSpriteFrame(jump); }, "jump_01.png"},
+        {"a crop of the frame",
+         [&] {
+             s->setTextureRect({1, 1, 4, 4});
+         },
+         "jump_01.png"},
+        {"no frame keeps the last name", [&] { s->setSpriteFrame(SpriteFramePtr{}); }, "jump_01.png"},
+        {"a frame again", [&] { s->setSpriteFrame(walk); }, "walk_01.png"},
+        {"the picture again", [&] { s->setTexture("hero.png"); }, "hero.png"},
+        {"a missing frame by name", [&] { s->setSpriteFrame("nowhere.png"); }, "nowhere.png"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(s->shownName(), step.shown);
+        EXPECT_EQ(s->lookName(), step.shown);
+    }
 }
 
 TEST_F(SpriteTest, TexturesAreSharedThroughTheCache) {

@@ -36,6 +36,9 @@ public:
     virtual std::shared_ptr<Action> clone() const = 0;
     // Total duration in seconds; negative for endless actions.
     virtual double duration() const = 0;
+    // True when startWithTarget puts the action back to its beginning, so a repeat can run it
+    // again instead of a fresh clone. An action that keeps state across starts leaves it false.
+    virtual bool restartsInPlace() const { return false; }
 
     Node* target() const { return m_target; }
     int tag() const { return m_tag; }
@@ -90,6 +93,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_to); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     Vec2 m_from, m_to;
@@ -102,6 +106,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_by); }
+    bool restartsInPlace() const override { return true; }
     ActionPtr reverse() const override { return create(m_duration, m_by * -1); }
 
 private:
@@ -118,6 +123,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_toX, m_toY); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     float m_fromX = 1, m_fromY = 1, m_toX, m_toY;
@@ -130,6 +136,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_to); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     int m_from = 255, m_to;
@@ -151,6 +158,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_by); }
+    bool restartsInPlace() const override { return true; }
     ActionPtr reverse() const override { return create(m_duration, -m_by); }
 
 private:
@@ -173,6 +181,7 @@ public:
     void startWithTarget(Node* t) override;
     void update(float t) override;
     ActionPtr clone() const override { return create(m_duration, m_config); }
+    bool restartsInPlace() const override { return true; }
 
 protected:
     BezierConfig m_config;
@@ -202,6 +211,7 @@ public:
     void update(float t) override;
     void stop() override;
     ActionPtr clone() const override { return create(m_duration, m_times); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     int m_times;
@@ -214,6 +224,7 @@ public:
     static std::shared_ptr<DelayTime> create(double d) { return std::make_shared<DelayTime>(d); }
     void update(float) override {}
     ActionPtr clone() const override { return create(m_duration); }
+    bool restartsInPlace() const override { return true; }
 };
 
 class Sequence : public Action {
@@ -227,6 +238,7 @@ public:
     bool isDone() const override { return m_index >= m_actions.size(); }
     double duration() const override;
     ActionPtr clone() const override;
+    bool restartsInPlace() const override;
 
 private:
     std::vector<ActionPtr> m_actions;
@@ -246,12 +258,15 @@ public:
     bool isDone() const override;
     double duration() const override;
     ActionPtr clone() const override;
+    bool restartsInPlace() const override;
 
 private:
     std::vector<ActionPtr> m_actions;
 };
 
-// Runs a fresh copy of the action `times` times in a row (times < 0: for ever).
+// Runs a copy of the action `times` times in a row (times < 0: for ever). Each start of the
+// repeat takes one copy; each further round restarts that copy in place when the action
+// allows it (restartsInPlace), and takes a fresh copy when it does not.
 class Repeat : public Action {
 public:
     Repeat(ActionPtr action, int times) : m_prototype(std::move(action)), m_times(times) {}
@@ -263,6 +278,7 @@ public:
     bool isDone() const override { return m_times >= 0 && m_count >= m_times; }
     double duration() const override;
     ActionPtr clone() const override { return create(m_prototype->clone(), m_times); }
+    bool restartsInPlace() const override { return m_prototype->restartsInPlace(); }
     int completedCount() const { return m_count; }
 
 private:
@@ -270,6 +286,7 @@ private:
     ActionPtr m_current;
     int m_times;
     int m_count = 0;
+    bool m_reuse = false; // m_current restarts in place for the next round
 };
 
 struct RepeatForever {
@@ -286,6 +303,7 @@ public:
         if (m_fn) m_fn();
     }
     ActionPtr clone() const override { return create(m_fn); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     std::function<void()> m_fn;
@@ -301,6 +319,7 @@ public:
         if (m_fn) m_fn(target());
     }
     ActionPtr clone() const override { return create(m_fn); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     std::function<void(Node*)> m_fn;
@@ -317,6 +336,7 @@ public:
         if (m_fn) m_fn(target(), m_data);
     }
     ActionPtr clone() const override { return create(m_fn, m_data); }
+    bool restartsInPlace() const override { return true; }
 
 private:
     std::function<void(Node*, void*)> m_fn;
@@ -328,6 +348,7 @@ public:
     static std::shared_ptr<Show> create() { return std::make_shared<Show>(); }
     void execute() override;
     ActionPtr clone() const override { return create(); }
+    bool restartsInPlace() const override { return true; }
 };
 
 class Hide : public InstantAction {
@@ -335,6 +356,7 @@ public:
     static std::shared_ptr<Hide> create() { return std::make_shared<Hide>(); }
     void execute() override;
     ActionPtr clone() const override { return create(); }
+    bool restartsInPlace() const override { return true; }
 };
 
 class RemoveSelf : public InstantAction {
@@ -342,6 +364,7 @@ public:
     static std::shared_ptr<RemoveSelf> create() { return std::make_shared<RemoveSelf>(); }
     void execute() override;
     ActionPtr clone() const override { return create(); }
+    bool restartsInPlace() const override { return true; }
 };
 
 // Owns every running action together with a strong reference to its target. Actions step
@@ -373,6 +396,8 @@ private:
     // Marks the entry at pos dead and drops it from its target's index; its references go at
     // once, or at the end of the step when one is running.
     void kill(std::size_t pos, std::vector<Entry>& released);
+    // The same for an entry already out of the index.
+    void markDead(std::size_t pos, std::vector<Entry>& released);
     // Drops dead entries once they outnumber the live ones, so the walk stays proportional to
     // the actions running and each removal costs a constant share of the rebuild.
     void compactIfSparse();

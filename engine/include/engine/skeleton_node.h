@@ -151,6 +151,7 @@ private:
     bool m_playing = false;
     std::function<void()> m_lastFrame;
     std::vector<NodeRef<Bone>> m_boneRefs; // index-aligned with m_data->bones
+    std::vector<std::size_t> m_keyCursors; // per bone: the first key after the frame last posed
 };
 
 } // namespace eng

@@ -90,6 +90,9 @@ public:
 
 private:
     struct Pose;
+    // The pose follows from the time, the animation and the skin alone, and only drawing reads
+    // it: it is worked out when drawn after any of them changed, so a run that draws nothing
+    // never poses.
     void applyPose();
     void fireEvents(double from, double to);
     void applyDeform(const SpineDeformTimeline& tl, const SpineSkeletonData& data, Pose& pose) const;
@@ -107,7 +110,8 @@ private:
     bool m_loop = false;
     float m_time = 0;
     float m_timeScale = 1;
-    double m_elapsed = 0; // m_time without float rounding, so frame steps add up exactly
+    double m_elapsed = 0;    // m_time without float rounding, so frame steps add up exactly
+    bool m_poseStale = true; // the time, animation or skin changed since the last pose
 };
 
 } // namespace eng

@@ -29,15 +29,15 @@ public:
     // the content size becomes the rectangle's size.
     void setTextureRect(Rect rect);
     Rect textureRect() const { return m_rect; }
-    void setSpriteFrame(SpriteFramePtr frame);
+    void setSpriteFrame(const SpriteFramePtr& frame);
     void setSpriteFrame(const std::string& frameName);
     const SpriteFramePtr& spriteFrame() const { return m_frame; }
     // The picture file or frame name shown, for inspection.
-    const std::string& shownName() const { return m_shownName; }
+    const std::string& shownName() const { return m_nameFromFrame ? m_frame->name : m_shownName; }
 
     void draw(Renderer& renderer, const Affine& toWorld, float opacity) override;
     const char* typeName() const override { return "Sprite"; }
-    std::string lookName() const override { return m_shownName; }
+    std::string lookName() const override { return shownName(); }
     void describe(nlohmann::json& out) const override;
 
 private:
@@ -45,6 +45,8 @@ private:
     SpriteFramePtr m_frame;
     Rect m_rect; // in the texture, origin top-left
     std::string m_shownName;
+    // The name shown is the frame's own: an animation changes frames without copying names.
+    bool m_nameFromFrame = false;
 };
 
 // Frames shown one after another, each for `delay` seconds of frame time.
@@ -59,7 +61,8 @@ struct Animation {
 
 // Plays an Animation on a Sprite. Frame i shows once i × delay of frame time has
 // passed; the action ends (and its sequence moves on) in the step that reaches
-// frames × delay × loops.
+// frames × delay × loops. The number of frames, the delay and the loops are read when the
+// Animate is made, as its duration is.
 class Animate : public IntervalAction {
 public:
     explicit Animate(std::shared_ptr<Animation> animation);
@@ -71,6 +74,7 @@ public:
     void update(float t) override;
     void stop() override;
     ActionPtr clone() const override { return create(m_animation); }
+    bool restartsInPlace() const override { return true; }
     double duration() const override;
     bool isDone() const override;
     const std::shared_ptr<Animation>& animation() const { return m_animation; }
@@ -81,6 +85,9 @@ private:
     std::shared_ptr<Animation> m_animation;
     SpriteFramePtr m_original;
     Sprite* m_sprite = nullptr; // the target while running, when it is a sprite
+    double m_delay = 0;
+    int m_frameCount = 0;
+    int m_loops = 1;
     int m_shown = -1;
 };
 
