@@ -336,7 +336,13 @@ int main(int argc, char** argv) {
         opt.viewerFile = file.file;
     }
     eng::Engine engine(eo);
-    engine.files().setRoot(opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot);
+    const std::string resourceRoot = opt.resourceRoot.empty() ? resourceRootFor(argv[0]) : opt.resourceRoot;
+    engine.files().setRoot(resourceRoot);
+    // Without the pack every page is black, which reads as a hang; say where it was looked for.
+    if (std::error_code ec; !std::filesystem::is_directory(std::filesystem::path(resourceRoot) / "res", ec)) {
+        std::fprintf(stderr, "brawler: no res folder in %s: nothing will be drawn (pass --res DIR)\n",
+                     resourceRoot.c_str());
+    }
 
     // Window runs keep their profile and log in the user folder; headless runs keep the
     // profile in memory and write no files unless told to.

@@ -1,6 +1,7 @@
 """Every resource the game asks for exists: every page so far, every hero in battle
 with every control pressed, and every animation in the viewer."""
 import sys
+import tempfile
 
 from driver_support import check, run, walk
 
@@ -39,4 +40,12 @@ check(missing == [], f"viewer: {missing}")
 
 # A bad battle choice is a usage error.
 run(brawler, "", "--battle", "7:1:1", expect_rc=64)
+
+# A folder without the pack still runs, but says why nothing is drawn; the real one says nothing.
+with tempfile.TemporaryDirectory() as empty:
+    (missing,), err = run(brawler, "frames 2\ndump missing\n", "--res", empty)
+    check(f"no res folder in {empty}" in err, f"a folder without the pack is named: {err!r}")
+    check("picture:btn_first.png" in missing, f"the title's pictures are missing: {missing}")
+_, err = run(brawler, "frames 2\n")
+check("no res folder" not in err, f"the build's own pack is found: {err!r}")
 print("ok")
