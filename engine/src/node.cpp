@@ -52,8 +52,10 @@ Node::Node() : m_arrival(nextArrival()) {
 Node::~Node() {
     --g_liveNodes;
     // Children may outlive us through action references; they must not point back.
-    for (auto& c : m_children)
+    for (auto& c : m_children) {
         c->m_parent = nullptr;
+        c->m_outOfPlace = false;
+    }
     for (auto& l : m_listeners)
         l->m_node = nullptr;
 }
@@ -76,16 +78,25 @@ void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
     child->m_tag = tag;
     child->m_parent = this;
     child->m_arrival = nextArrival();
+    child->m_outOfPlace = false;
     Node* raw = child.get();
-    insertSorted(std::move(child));
+    appendChild(std::move(child));
     if (m_running) raw->onEnter();
 }
 
-void Node::insertSorted(std::shared_ptr<Node> child) {
-    // Behind every child of lower or equal z: equal z keeps arrival order.
-    auto it = std::upper_bound(m_children.begin(), m_children.end(), child->m_localZ,
-                               [](int z, const std::shared_ptr<Node>& c) { return z < c->m_localZ; });
-    m_children.insert(it, std::move(child));
+void Node::appendChild(std::shared_ptr<Node> child) {
+    // The newest arrival belongs at the end unless a sibling there has a higher z. One that
+    // does not fit waits out of place for the next sort rather than shifting the list now.
+    const bool fits = m_children.empty() ||
+                      (!m_children.back()->m_outOfPlace && m_children.back()->m_localZ <= child->m_localZ);
+    m_children.push_back(std::move(child));
+    if (!fits) m_children.back()->markOutOfPlace();
+}
+
+void Node::markOutOfPlace() {
+    if (m_outOfPlace) return;
+    m_outOfPlace = true;
+    ++m_parent->m_outOfPlaceChildren;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -94,38 +105,87 @@ void Node::setLocalZOrder(int z) {
         return;
     }
     if (z == m_localZ) return;
-    // Siblings stand sorted by (z, arrival) and arrivals are unique, so a search finds this
-    // node, and the move shifts only the siblings between its old and new places: a node
-    // that follows its y among thousands of others stays cheap.
-    auto& siblings = m_parent->m_children;
-    auto before = [](const std::shared_ptr<Node>& c, std::pair<int, std::uint64_t> key) {
-        return std::pair(c->m_localZ, c->m_arrival) < key;
-    };
-    auto from = std::lower_bound(siblings.begin(), siblings.end(), std::pair(m_localZ, m_arrival), before);
-    // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
-    assert(from != siblings.end() && from->get() == this);
-    const bool up = z > m_localZ;
+    // Behind every sibling of lower or equal z, as the latest arrival. Enemies set their z
+    // from their y every frame: moving each at once would shift the siblings between its
+    // old and new places, which across a crowd grows with the square of its size.
     m_localZ = z;
     m_arrival = nextArrival();
-    // Behind every sibling of lower or equal z, as the latest arrival.
-    auto byZ = [](int key, const std::shared_ptr<Node>& c) { return key < c->m_localZ; };
-    if (up) {
-        auto to = std::upper_bound(from + 1, siblings.end(), z, byZ);
-        std::rotate(from, from + 1, to);
-    } else {
-        auto to = std::upper_bound(siblings.begin(), from, z, byZ);
-        std::rotate(to, from, from + 1);
+    markOutOfPlace();
+}
+
+namespace {
+bool sortsBefore(const Node& a, const Node& b) {
+    return a.localZ() != b.localZ() ? a.localZ() < b.localZ() : a.arrival() < b.arrival();
+}
+
+// Reused by every sort, so a frame's sorts allocate nothing. Sorting calls nothing that could
+// sort again, so one list serves.
+std::vector<std::shared_ptr<Node>>& sortScratch() {
+    static std::vector<std::shared_ptr<Node>> scratch;
+    return scratch;
+}
+} // namespace
+
+void Node::mendChildOrder() const {
+    // The children in place are still sorted among themselves: take the others out, sort them
+    // alone and merge them back in from the end, leaving the list before the first of them
+    // untouched. Arrivals are unique, so the result is the one order a stable sort by z gives.
+    std::vector<std::shared_ptr<Node>>& moved = sortScratch();
+    moved.clear();
+    std::size_t kept = 0;
+    while (!m_children[kept]->m_outOfPlace)
+        ++kept;
+    for (std::size_t r = kept; r < m_children.size(); ++r) {
+        if (m_children[r]->m_outOfPlace) {
+            m_children[r]->m_outOfPlace = false;
+            moved.push_back(std::move(m_children[r]));
+        } else {
+            m_children[kept++] = std::move(m_children[r]);
+        }
     }
+    std::sort(moved.begin(), moved.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
+        return sortsBefore(*a, *b);
+    });
+    std::size_t to = m_children.size(), from = moved.size();
+    while (from > 0) {
+        if (kept > 0 && sortsBefore(*moved[from - 1], *m_children[kept - 1]))
+            m_children[--to] = std::move(m_children[--kept]);
+        else
+            m_children[--to] = std::move(moved[--from]);
+    }
+    m_outOfPlaceChildren = 0;
+    moved.clear();
+}
+
+std::size_t Node::indexOfChild(const Node* child) const {
+    if (!child || child->m_parent != this) return m_children.size();
+    if (!m_outOfPlaceChildren) {
+        auto it = std::lower_bound(
+            m_children.begin(), m_children.end(), child,
+            [](const std::shared_ptr<Node>& c, const Node* key) { return sortsBefore(*c, *key); });
+        if (it != m_children.end() && it->get() == child)
+            return static_cast<std::size_t>(it - m_children.begin());
+    }
+    auto it = std::find_if(m_children.begin(), m_children.end(),
+                           [child](const std::shared_ptr<Node>& c) { return c.get() == child; });
+    return static_cast<std::size_t>(it - m_children.begin());
 }
 
 void Node::detachChild(std::size_t index) {
     std::shared_ptr<Node> child = m_children[index];
     if (child->m_running) child->onExit();
     child->cleanup();
+    // onExit may have reordered the list or taken the child out already; find it again.
+    const std::size_t at =
+        index < m_children.size() && m_children[index] == child ? index : indexOfChild(child.get());
+    if (at < m_children.size()) {
+        if (child->m_outOfPlace) {
+            child->m_outOfPlace = false;
+            --m_outOfPlaceChildren;
+        }
+        m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     child->m_parent = nullptr;
-    // onExit may have reordered the list; find the child again.
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it != m_children.end()) m_children.erase(it);
     if (Engine::exists()) Engine::current().deferRelease(std::move(child));
 }
 
@@ -134,12 +194,8 @@ void Node::removeFromParent() {
 }
 
 void Node::removeChild(Node* child) {
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].get() == child) {
-            detachChild(i);
-            return;
-        }
-    }
+    const std::size_t i = indexOfChild(child);
+    if (i < m_children.size()) detachChild(i);
 }
 
 void Node::removeChildByTag(int tag) {
@@ -147,17 +203,22 @@ void Node::removeChildByTag(int tag) {
 }
 
 void Node::removeAllChildren() {
-    while (!m_children.empty())
+    // From the front-most down; a child's onExit may reorder the rest.
+    while (!m_children.empty()) {
+        sortChildren();
         detachChild(m_children.size() - 1);
+    }
 }
 
 Node* Node::childByTag(int tag) const {
+    sortChildren();
     for (const auto& c : m_children)
         if (c->m_tag == tag) return c.get();
     return nullptr;
 }
 
 Node* Node::childByName(const std::string& name) const {
+    sortChildren();
     for (const auto& c : m_children)
         if (c->m_name == name) return c.get();
     return nullptr;
@@ -248,7 +309,7 @@ void Node::onEnter() {
         Engine::current().actions().resumeTarget(this);
         if (m_updateScheduled) Engine::current().scheduler().setPaused(this, false);
     }
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         if (c->m_parent == this && !c->m_running) c->onEnter();
 }
@@ -259,7 +320,7 @@ void Node::onExit() {
         Engine::current().actions().pauseTarget(this);
         if (m_updateScheduled) Engine::current().scheduler().setPaused(this, true);
     }
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         if (c->m_parent == this && c->m_running) c->onExit();
 }
@@ -267,7 +328,7 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleUpdate();
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         c->cleanup();
 }
@@ -279,7 +340,7 @@ void Node::visit(Renderer& renderer, const Affine& parentToWorld, float parentOp
     Affine toWorld = parentToWorld * nodeToParent();
     float opacity = parentOpacity * static_cast<float>(m_opacity) / 255.0f;
     // Children below z 0 are drawn first, then the node, then the rest.
-    auto snapshot = m_children;
+    auto snapshot = children();
     std::size_t i = 0;
     for (; i < snapshot.size() && snapshot[i]->m_localZ < 0; ++i)
         snapshot[i]->visit(renderer, toWorld, opacity);
@@ -320,7 +381,7 @@ nlohmann::json Node::describeTree() const {
     nlohmann::json j;
     describe(j);
     nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : m_children)
+    for (const auto& c : this->children())
         children.push_back(c->describeTree());
     j["children"] = std::move(children);
     return j;

@@ -9,6 +9,8 @@
 //  - A running action keeps its target alive until the action ends or is stopped.
 //  - Children are kept sorted by (local z-order, order of arrival); equal z keeps
 //    insertion order. Changing a child's z-order moves it behind its new equals.
+//    The move is made lazily: a crowd that sets its z every frame marks its parent's order
+//    stale, and the order is mended once, before anything reads or walks the children.
 //  - Engine walks over children iterate a snapshot, so callbacks may add or remove
 //    siblings while the walk runs.
 // Coordinates: y up; position is where the anchor point sits in the parent; rotation
@@ -54,7 +56,10 @@ public:
     void removeChildByTag(int tag);
     void removeAllChildren();
     Node* parent() const { return m_parent; }
-    const std::vector<std::shared_ptr<Node>>& children() const { return m_children; }
+    const std::vector<std::shared_ptr<Node>>& children() const {
+        sortChildren();
+        return m_children;
+    }
     std::size_t childCount() const { return m_children.size(); }
     Node* childByTag(int tag) const;
     Node* childByName(const std::string& name) const;
@@ -164,11 +169,21 @@ protected:
     Vec2 m_anchor{0, 0};
 
 private:
-    void insertSorted(std::shared_ptr<Node> child);
+    void appendChild(std::shared_ptr<Node> child);
+    void markOutOfPlace();
     void detachChild(std::size_t index);
+    std::size_t indexOfChild(const Node* child) const;
+    void sortChildren() const {
+        if (m_outOfPlaceChildren) mendChildOrder();
+    }
+    void mendChildOrder() const;
 
     Node* m_parent = nullptr;
-    std::vector<std::shared_ptr<Node>> m_children;
+    // Sorted by (z, arrival) except for the children marked out of place, which are in
+    // arbitrary positions until the next mendChildOrder(); the others keep their order.
+    mutable std::vector<std::shared_ptr<Node>> m_children;
+    mutable std::size_t m_outOfPlaceChildren = 0;
+    bool m_outOfPlace = false; // my key changed (or I arrived) since my parent's last sort
     std::vector<std::shared_ptr<TouchListener>> m_listeners;
     Vec2 m_position;
     float m_scaleX = 1;
