@@ -53,6 +53,7 @@ Node::~Node() {
     --g_liveNodes;
     // Children may outlive us through action references; they must not point back.
     for (auto& c : m_children) {
+        if (!c) continue;
         c->m_parent = nullptr;
         c->m_outOfPlace = false;
     }
@@ -87,8 +88,10 @@ void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
 void Node::appendChild(std::shared_ptr<Node> child) {
     // The newest arrival belongs at the end unless a sibling there has a higher z. One that
     // does not fit waits out of place for the next sort rather than shifting the list now.
-    const bool fits = m_children.empty() ||
-                      (!m_children.back()->m_outOfPlace && m_children.back()->m_localZ <= child->m_localZ);
+    const Node* last = m_children.empty() ? nullptr : m_children.back().get();
+    const bool fits =
+        m_children.empty() || (last && !last->m_outOfPlace && last->m_localZ <= child->m_localZ);
+    child->m_indexInParent = m_children.size();
     m_children.push_back(std::move(child));
     if (!fits) m_children.back()->markOutOfPlace();
 }
@@ -127,65 +130,61 @@ std::vector<std::shared_ptr<Node>>& sortScratch() {
 } // namespace
 
 void Node::mendChildOrder() const {
-    // The children in place are still sorted among themselves: take the others out, sort them
-    // alone and merge them back in from the end, leaving the list before the first of them
-    // untouched. Arrivals are unique, so the result is the one order a stable sort by z gives.
+    // The children in place are still sorted among themselves: close up the empty places,
+    // take the out-of-place children out, sort them alone and merge them back in from the
+    // end, leaving the list before the first change untouched. Arrivals are unique, so the
+    // result is the one order a stable sort by z gives.
     std::vector<std::shared_ptr<Node>>& moved = sortScratch();
     moved.clear();
     std::size_t kept = 0;
-    while (!m_children[kept]->m_outOfPlace)
+    while (m_children[kept] && !m_children[kept]->m_outOfPlace)
         ++kept;
     for (std::size_t r = kept; r < m_children.size(); ++r) {
-        if (m_children[r]->m_outOfPlace) {
-            m_children[r]->m_outOfPlace = false;
-            moved.push_back(std::move(m_children[r]));
+        std::shared_ptr<Node>& c = m_children[r];
+        if (!c) continue;
+        if (c->m_outOfPlace) {
+            c->m_outOfPlace = false;
+            moved.push_back(std::move(c));
         } else {
-            m_children[kept++] = std::move(m_children[r]);
+            c->m_indexInParent = kept;
+            m_children[kept++] = std::move(c);
         }
     }
     std::sort(moved.begin(), moved.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
         return sortsBefore(*a, *b);
     });
+    m_children.resize(kept + moved.size());
     std::size_t to = m_children.size(), from = moved.size();
     while (from > 0) {
-        if (kept > 0 && sortsBefore(*moved[from - 1], *m_children[kept - 1]))
-            m_children[--to] = std::move(m_children[--kept]);
-        else
-            m_children[--to] = std::move(moved[--from]);
+        std::shared_ptr<Node>& next = kept > 0 && sortsBefore(*moved[from - 1], *m_children[kept - 1])
+                                          ? m_children[--kept]
+                                          : moved[--from];
+        next->m_indexInParent = --to;
+        m_children[to] = std::move(next);
     }
     m_outOfPlaceChildren = 0;
+    m_childHoles = 0;
     moved.clear();
-}
-
-std::size_t Node::indexOfChild(const Node* child) const {
-    if (!child || child->m_parent != this) return m_children.size();
-    if (!m_outOfPlaceChildren) {
-        auto it = std::lower_bound(
-            m_children.begin(), m_children.end(), child,
-            [](const std::shared_ptr<Node>& c, const Node* key) { return sortsBefore(*c, *key); });
-        if (it != m_children.end() && it->get() == child)
-            return static_cast<std::size_t>(it - m_children.begin());
-    }
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [child](const std::shared_ptr<Node>& c) { return c.get() == child; });
-    return static_cast<std::size_t>(it - m_children.begin());
 }
 
 void Node::detachChild(std::size_t index) {
     std::shared_ptr<Node> child = m_children[index];
     if (child->m_running) child->onExit();
     child->cleanup();
-    // onExit may have reordered the list or taken the child out already; find it again.
-    const std::size_t at =
-        index < m_children.size() && m_children[index] == child ? index : indexOfChild(child.get());
-    if (at < m_children.size()) {
+    // onExit may have sorted the list or taken the child out already. Its place is left
+    // empty until the next sort, so a removal does not shift the siblings behind it.
+    if (child->m_parent == this) {
+        // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
+        assert(child->m_indexInParent < m_children.size() && m_children[child->m_indexInParent] == child);
+        std::shared_ptr<Node>& place = m_children[child->m_indexInParent];
         if (child->m_outOfPlace) {
             child->m_outOfPlace = false;
             --m_outOfPlaceChildren;
         }
-        m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
+        place.reset();
+        ++m_childHoles;
+        child->m_parent = nullptr;
     }
-    child->m_parent = nullptr;
     if (Engine::exists()) Engine::current().deferRelease(std::move(child));
 }
 
@@ -194,8 +193,7 @@ void Node::removeFromParent() {
 }
 
 void Node::removeChild(Node* child) {
-    const std::size_t i = indexOfChild(child);
-    if (i < m_children.size()) detachChild(i);
+    if (child && child->m_parent == this) detachChild(child->m_indexInParent);
 }
 
 void Node::removeChildByTag(int tag) {
@@ -204,7 +202,7 @@ void Node::removeChildByTag(int tag) {
 
 void Node::removeAllChildren() {
     // From the front-most down; a child's onExit may reorder the rest.
-    while (!m_children.empty()) {
+    while (childCount() > 0) {
         sortChildren();
         detachChild(m_children.size() - 1);
     }
@@ -390,7 +388,7 @@ nlohmann::json Node::describeTree() const {
 std::size_t Node::treeSize() const {
     std::size_t n = 1;
     for (const auto& c : m_children)
-        n += c->treeSize();
+        if (c) n += c->treeSize();
     return n;
 }
 

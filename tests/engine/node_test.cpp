@@ -228,6 +228,7 @@ TEST_F(NodeTest, OrderAfterRunsOfChangesMatchesAStableSortWhateverReadsIt) {
                 }
             }
         }
+        ASSERT_EQ(scene->childCount(), arrival.size());
         const std::vector<Ref> order = expected();
         std::vector<std::string> names;
         for (const Ref& r : order)

@@ -60,7 +60,7 @@ public:
         sortChildren();
         return m_children;
     }
-    std::size_t childCount() const { return m_children.size(); }
+    std::size_t childCount() const { return m_children.size() - m_childHoles; }
     Node* childByTag(int tag) const;
     Node* childByName(const std::string& name) const;
     std::shared_ptr<Node> self() { return shared_from_this(); }
@@ -172,18 +172,20 @@ private:
     void appendChild(std::shared_ptr<Node> child);
     void markOutOfPlace();
     void detachChild(std::size_t index);
-    std::size_t indexOfChild(const Node* child) const;
     void sortChildren() const {
-        if (m_outOfPlaceChildren) mendChildOrder();
+        if (m_outOfPlaceChildren || m_childHoles) mendChildOrder();
     }
     void mendChildOrder() const;
 
     Node* m_parent = nullptr;
-    // Sorted by (z, arrival) except for the children marked out of place, which are in
-    // arbitrary positions until the next mendChildOrder(); the others keep their order.
+    // Sorted by (z, arrival) except for the children marked out of place, which stand
+    // anywhere until the next mendChildOrder(), and for the empty places removed children
+    // leave, so that a removal does not shift the rest. The others keep their order.
     mutable std::vector<std::shared_ptr<Node>> m_children;
     mutable std::size_t m_outOfPlaceChildren = 0;
-    bool m_outOfPlace = false; // my key changed (or I arrived) since my parent's last sort
+    mutable std::size_t m_childHoles = 0;
+    bool m_outOfPlace = false;       // my key changed (or I arrived) since my parent's last sort
+    std::size_t m_indexInParent = 0; // where I stand in my parent's list
     std::vector<std::shared_ptr<TouchListener>> m_listeners;
     Vec2 m_position;
     float m_scaleX = 1;
