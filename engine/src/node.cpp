@@ -137,7 +137,7 @@ void Node::mendChildOrder() const {
     std::vector<std::shared_ptr<Node>>& moved = sortScratch();
     moved.clear();
     std::size_t kept = 0;
-    while (m_children[kept] && !m_children[kept]->m_outOfPlace)
+    while (kept < m_children.size() && m_children[kept] && !m_children[kept]->m_outOfPlace)
         ++kept;
     for (std::size_t r = kept; r < m_children.size(); ++r) {
         std::shared_ptr<Node>& c = m_children[r];
