@@ -33,6 +33,9 @@ void BM_BattleFrame(benchmark::State& state) {
         battle.topUp();
         const auto start = std::chrono::steady_clock::now();
         engine.stepFrame();
+        // The engine puts a child list in order when it is next read, which in play is the
+        // draw: a frame's z changes and removals are paid for here, as in a drawn frame.
+        benchmark::DoNotOptimize(page->children().size());
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }

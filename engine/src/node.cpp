@@ -184,6 +184,9 @@ void Node::detachChild(std::size_t index) {
         place.reset();
         ++m_childHoles;
         child->m_parent = nullptr;
+        // A list nobody reads (no drawing, headless) is closed up once half of it is empty,
+        // so it cannot grow without bound; over the removals in between, that is cheap.
+        if (m_childHoles > 16 && 2 * m_childHoles > m_children.size()) mendChildOrder();
     }
     if (Engine::exists()) Engine::current().deferRelease(std::move(child));
 }

@@ -183,7 +183,8 @@ TEST_F(NodeTest, OrderAfterRunsOfChangesMatchesAStableSortWhateverReadsIt) {
     };
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const unsigned changes = 1 + next(6);
+        // Now and then a long run, long enough for removals alone to close up the list.
+        const unsigned changes = next(8) == 0 ? 40 + next(40) : 1 + next(6);
         for (unsigned c = 0; c < changes; ++c) {
             const unsigned kind = arrival.empty() ? 0 : next(10);
             const int z = static_cast<int>(next(9)) - 4; // sometimes the same z: no change
@@ -262,6 +263,33 @@ TEST_F(NodeTest, OrderAfterRunsOfChangesMatchesAStableSortWhateverReadsIt) {
         }
     }
     engine.setRenderer(nullptr);
+}
+
+// Headless, nothing may read a busy layer for a long time; removals alone then close its
+// list up now and then, and what is left keeps its order.
+TEST_F(NodeTest, ManyRemovalsWithNoReadBetweenKeepTheOrder) {
+    std::vector<std::shared_ptr<Node>> nodes;
+    for (int i = 0; i < 120; ++i) {
+        nodes.push_back(named(std::string("n").append(std::to_string(i))));
+        scene->addChild(nodes.back(), i % 7);
+    }
+    for (int i = 0; i < 120; i += 5)
+        nodes[static_cast<std::size_t>(i)]->setLocalZOrder(3); // changed ones go behind their new equals
+    std::vector<std::string> expected;
+    for (int z = 0; z < 7; ++z) {
+        for (int pass = 0; pass < 2; ++pass) // unchanged first, then the changed in order of change
+            for (int i = 0; i < 120; ++i) {
+                // Set to the z it already has is no change.
+                const bool changed = i % 5 == 0 && i % 7 != 3, kept = i % 4 == 3;
+                const int zi = changed ? 3 : i % 7;
+                if (zi == z && kept && changed == (pass == 1))
+                    expected.push_back(std::string("n").append(std::to_string(i)));
+            }
+    }
+    for (int i = 0; i < 120; ++i)
+        if (i % 4 != 3) nodes[static_cast<std::size_t>(i)]->removeFromParent();
+    EXPECT_EQ(scene->childCount(), 30u);
+    EXPECT_EQ(childNames(*scene), expected);
 }
 
 TEST_F(NodeTest, ZGivenBeforeAddingIsKept) {
