@@ -52,11 +52,12 @@ Node::Node() : m_arrival(nextArrival()) {
 Node::~Node() {
     --g_liveNodes;
     // Children may outlive us through action references; they must not point back.
-    for (auto& c : m_children) {
-        if (!c) continue;
-        c->m_parent = nullptr;
-        c->m_outOfPlace = false;
-    }
+    for (auto* list : {&m_children, &m_movedChildren})
+        for (auto& c : *list) {
+            if (!c) continue;
+            c->m_parent = nullptr;
+            c->m_outOfPlace = false;
+        }
     for (auto& l : m_listeners)
         l->m_node = nullptr;
 }
@@ -87,19 +88,25 @@ void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
 
 void Node::appendChild(std::shared_ptr<Node> child) {
     // The newest arrival belongs at the end unless a sibling there has a higher z. One that
-    // does not fit waits out of place for the next sort rather than shifting the list now.
-    const Node* last = m_children.empty() ? nullptr : m_children.back().get();
-    const bool fits =
-        m_children.empty() || (last && !last->m_outOfPlace && last->m_localZ <= child->m_localZ);
-    child->m_indexInParent = m_children.size();
-    m_children.push_back(std::move(child));
-    if (!fits) m_children.back()->markOutOfPlace();
+    // does not fit waits for the next sort rather than shifting the list now.
+    const ChildKey k = child->key();
+    if (m_childKeys.empty() || m_childKeys.back() < k) {
+        child->m_placeKey = k;
+        m_childKeys.push_back(k);
+        m_children.push_back(std::move(child));
+    } else {
+        child->m_outOfPlace = true;
+        m_movedChildren.push_back(std::move(child));
+    }
 }
 
-void Node::markOutOfPlace() {
-    if (m_outOfPlace) return;
-    m_outOfPlace = true;
-    ++m_parent->m_outOfPlaceChildren;
+std::size_t Node::placeOf(const Node* child) const {
+    // Keys are unique (arrivals are) and empty places keep theirs, so the search is exact.
+    const auto it = std::lower_bound(m_childKeys.begin(), m_childKeys.end(), child->m_placeKey);
+    const auto i = static_cast<std::size_t>(it - m_childKeys.begin());
+    // An invariant, not misuse: a child with a parent and no wait has its place.
+    assert(i < m_children.size() && m_children[i].get() == child);
+    return i;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -113,82 +120,101 @@ void Node::setLocalZOrder(int z) {
     // old and new places, which across a crowd grows with the square of its size.
     m_localZ = z;
     m_arrival = nextArrival();
-    markOutOfPlace();
+    if (m_outOfPlace) return;
+    Node& parent = *m_parent;
+    std::shared_ptr<Node>& place = parent.m_children[parent.placeOf(this)];
+    m_outOfPlace = true;
+    parent.m_movedChildren.push_back(std::move(place));
+    ++parent.m_childHoles;
 }
 
 namespace {
-bool sortsBefore(const Node& a, const Node& b) {
-    return a.localZ() != b.localZ() ? a.localZ() < b.localZ() : a.arrival() < b.arrival();
-}
+struct Waiting {
+    int z;
+    std::uint64_t arrival;
+    std::shared_ptr<Node> node;
+};
 
 // Reused by every sort, so a frame's sorts allocate nothing. Sorting calls nothing that could
 // sort again, so one list serves.
-std::vector<std::shared_ptr<Node>>& sortScratch() {
-    static std::vector<std::shared_ptr<Node>> scratch;
+std::vector<Waiting>& sortScratch() {
+    static std::vector<Waiting> scratch;
     return scratch;
 }
 } // namespace
 
 void Node::mendChildOrder() const {
-    // The children in place are still sorted among themselves: close up the empty places,
-    // take the out-of-place children out, sort them alone and merge them back in from the
-    // end, leaving the list before the first change untouched. Arrivals are unique, so the
-    // result is the one order a stable sort by z gives.
-    std::vector<std::shared_ptr<Node>>& moved = sortScratch();
+    // Close up the empty places, sort the waiting children alone and merge them in from the
+    // end. Arrivals are unique, so the result is the one order a stable sort by z gives.
+    std::vector<Waiting>& moved = sortScratch();
     moved.clear();
+    for (auto& c : m_movedChildren) {
+        c->m_outOfPlace = false;
+        moved.push_back({c->m_localZ, c->m_arrival, std::move(c)});
+    }
+    m_movedChildren.clear();
+    std::sort(moved.begin(), moved.end(), [](const Waiting& a, const Waiting& b) {
+        return ChildKey{a.z, a.arrival} < ChildKey{b.z, b.arrival};
+    });
     std::size_t kept = 0;
-    while (kept < m_children.size() && m_children[kept] && !m_children[kept]->m_outOfPlace)
-        ++kept;
-    for (std::size_t r = kept; r < m_children.size(); ++r) {
-        std::shared_ptr<Node>& c = m_children[r];
-        if (!c) continue;
-        if (c->m_outOfPlace) {
-            c->m_outOfPlace = false;
-            moved.push_back(std::move(c));
+    if (m_childHoles) {
+        while (kept < m_children.size() && m_children[kept])
+            ++kept;
+        for (std::size_t r = kept; r < m_children.size(); ++r) {
+            if (!m_children[r]) continue;
+            m_childKeys[kept] = m_childKeys[r];
+            m_children[kept++] = std::move(m_children[r]);
+        }
+    } else {
+        kept = m_children.size();
+    }
+    const std::size_t size = kept + moved.size();
+    m_children.resize(size);
+    m_childKeys.resize(size);
+    std::size_t to = size, from = moved.size();
+    while (from > 0) {
+        Waiting& w = moved[from - 1];
+        const ChildKey wk{w.z, w.arrival};
+        --to;
+        if (kept > 0 && wk < m_childKeys[kept - 1]) {
+            --kept;
+            m_childKeys[to] = m_childKeys[kept];
+            m_children[to] = std::move(m_children[kept]);
         } else {
-            c->m_indexInParent = kept;
-            m_children[kept++] = std::move(c);
+            w.node->m_placeKey = wk;
+            m_childKeys[to] = wk;
+            m_children[to] = std::move(w.node);
+            --from;
         }
     }
-    std::sort(moved.begin(), moved.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
-        return sortsBefore(*a, *b);
-    });
-    m_children.resize(kept + moved.size());
-    std::size_t to = m_children.size(), from = moved.size();
-    while (from > 0) {
-        std::shared_ptr<Node>& next = kept > 0 && sortsBefore(*moved[from - 1], *m_children[kept - 1])
-                                          ? m_children[--kept]
-                                          : moved[--from];
-        next->m_indexInParent = --to;
-        m_children[to] = std::move(next);
-    }
-    m_outOfPlaceChildren = 0;
     m_childHoles = 0;
     moved.clear();
 }
 
-void Node::detachChild(std::size_t index) {
-    std::shared_ptr<Node> child = m_children[index];
+void Node::detachChild(Node* child) {
+    std::shared_ptr<Node> keep = child->shared_from_this();
     if (child->m_running) child->onExit();
     child->cleanup();
     // onExit may have sorted the list or taken the child out already. Its place is left
     // empty until the next sort, so a removal does not shift the siblings behind it.
     if (child->m_parent == this) {
-        // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
-        assert(child->m_indexInParent < m_children.size() && m_children[child->m_indexInParent] == child);
-        std::shared_ptr<Node>& place = m_children[child->m_indexInParent];
         if (child->m_outOfPlace) {
+            auto it = std::find(m_movedChildren.begin(), m_movedChildren.end(), keep);
+            // An invariant, not misuse: a waiting child is in its parent's waiting list.
+            assert(it != m_movedChildren.end());
+            *it = std::move(m_movedChildren.back());
+            m_movedChildren.pop_back();
             child->m_outOfPlace = false;
-            --m_outOfPlaceChildren;
+        } else {
+            m_children[placeOf(child)].reset();
+            ++m_childHoles;
         }
-        place.reset();
-        ++m_childHoles;
         child->m_parent = nullptr;
         // A list nobody reads (no drawing, headless) is closed up once half of it is empty,
         // so it cannot grow without bound; over the removals in between, that is cheap.
         if (m_childHoles > 16 && 2 * m_childHoles > m_children.size()) mendChildOrder();
     }
-    if (Engine::exists()) Engine::current().deferRelease(std::move(child));
+    if (Engine::exists()) Engine::current().deferRelease(std::move(keep));
 }
 
 void Node::removeFromParent() {
@@ -196,7 +222,7 @@ void Node::removeFromParent() {
 }
 
 void Node::removeChild(Node* child) {
-    if (child && child->m_parent == this) detachChild(child->m_indexInParent);
+    if (child && child->m_parent == this) detachChild(child);
 }
 
 void Node::removeChildByTag(int tag) {
@@ -207,7 +233,7 @@ void Node::removeAllChildren() {
     // From the front-most down; a child's onExit may reorder the rest.
     while (childCount() > 0) {
         sortChildren();
-        detachChild(m_children.size() - 1);
+        detachChild(m_children.back().get());
     }
 }
 
@@ -390,8 +416,9 @@ nlohmann::json Node::describeTree() const {
 
 std::size_t Node::treeSize() const {
     std::size_t n = 1;
-    for (const auto& c : m_children)
-        if (c) n += c->treeSize();
+    for (auto* list : {&m_children, &m_movedChildren})
+        for (const auto& c : *list)
+            if (c) n += c->treeSize();
     return n;
 }
 

@@ -60,7 +60,7 @@ public:
         sortChildren();
         return m_children;
     }
-    std::size_t childCount() const { return m_children.size() - m_childHoles; }
+    std::size_t childCount() const { return m_children.size() - m_childHoles + m_movedChildren.size(); }
     Node* childByTag(int tag) const;
     Node* childByName(const std::string& name) const;
     std::shared_ptr<Node> self() { return shared_from_this(); }
@@ -169,23 +169,35 @@ protected:
     Vec2 m_anchor{0, 0};
 
 private:
+    // Where a child sorts among its siblings.
+    struct ChildKey {
+        int z = 0;
+        std::uint64_t arrival = 0;
+        friend bool operator<(const ChildKey& a, const ChildKey& b) {
+            return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+        }
+    };
+    ChildKey key() const { return {m_localZ, m_arrival}; }
     void appendChild(std::shared_ptr<Node> child);
-    void markOutOfPlace();
-    void detachChild(std::size_t index);
+    std::size_t placeOf(const Node* child) const;
+    void detachChild(Node* child);
     void sortChildren() const {
-        if (m_outOfPlaceChildren || m_childHoles) mendChildOrder();
+        if (!m_movedChildren.empty() || m_childHoles) mendChildOrder();
     }
     void mendChildOrder() const;
 
     Node* m_parent = nullptr;
-    // Sorted by (z, arrival) except for the children marked out of place, which stand
-    // anywhere until the next mendChildOrder(), and for the empty places removed children
-    // leave, so that a removal does not shift the rest. The others keep their order.
+    // The children in order, with m_childKeys beside them, sorted by key at all times. A
+    // removed child leaves an empty place that keeps its key, so a removal shifts nothing;
+    // a child whose key changes leaves its place the same way and waits in m_movedChildren.
+    // The next reader's sort closes the places and merges the waiting ones in, reading
+    // only the two lists and the waiting children.
     mutable std::vector<std::shared_ptr<Node>> m_children;
-    mutable std::size_t m_outOfPlaceChildren = 0;
+    mutable std::vector<ChildKey> m_childKeys;
+    mutable std::vector<std::shared_ptr<Node>> m_movedChildren;
     mutable std::size_t m_childHoles = 0;
-    bool m_outOfPlace = false;       // my key changed (or I arrived) since my parent's last sort
-    std::size_t m_indexInParent = 0; // where I stand in my parent's list
+    bool m_outOfPlace = false; // waiting in my parent's m_movedChildren
+    ChildKey m_placeKey;       // my key in my parent's list, while I have a place there
     std::vector<std::shared_ptr<TouchListener>> m_listeners;
     Vec2 m_position;
     float m_scaleX = 1;
