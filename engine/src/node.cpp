@@ -124,8 +124,14 @@ void Node::setLocalZOrder(int z) {
     Node& parent = *m_parent;
     std::shared_ptr<Node>& place = parent.m_children[parent.placeOf(this)];
     m_outOfPlace = true;
+    const std::size_t at = static_cast<std::size_t>(&place - parent.m_children.data());
     parent.m_movedChildren.push_back(std::move(place));
-    ++parent.m_childHoles;
+    parent.leaveHole(at);
+}
+
+void Node::leaveHole(std::size_t place) const {
+    m_firstChildHole = m_childHoles == 0 ? place : std::min(m_firstChildHole, place);
+    ++m_childHoles;
 }
 
 namespace {
@@ -158,8 +164,7 @@ void Node::mendChildOrder() const {
     });
     std::size_t kept = 0;
     if (m_childHoles) {
-        while (kept < m_children.size() && m_children[kept])
-            ++kept;
+        kept = m_firstChildHole;
         for (std::size_t r = kept; r < m_children.size(); ++r) {
             if (!m_children[r]) continue;
             m_childKeys[kept] = m_childKeys[r];
@@ -206,8 +211,9 @@ void Node::detachChild(Node* child) {
             m_movedChildren.pop_back();
             child->m_outOfPlace = false;
         } else {
-            m_children[placeOf(child)].reset();
-            ++m_childHoles;
+            const std::size_t at = placeOf(child);
+            m_children[at].reset();
+            leaveHole(at);
         }
         child->m_parent = nullptr;
         // A list nobody reads (no drawing, headless) is closed up once half of it is empty,

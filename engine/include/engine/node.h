@@ -181,6 +181,7 @@ private:
     void appendChild(std::shared_ptr<Node> child);
     std::size_t placeOf(const Node* child) const;
     void detachChild(Node* child);
+    void leaveHole(std::size_t place) const;
     void sortChildren() const {
         if (!m_movedChildren.empty() || m_childHoles) mendChildOrder();
     }
@@ -196,8 +197,9 @@ private:
     mutable std::vector<ChildKey> m_childKeys;
     mutable std::vector<std::shared_ptr<Node>> m_movedChildren;
     mutable std::size_t m_childHoles = 0;
-    bool m_outOfPlace = false; // waiting in my parent's m_movedChildren
-    ChildKey m_placeKey;       // my key in my parent's list, while I have a place there
+    mutable std::size_t m_firstChildHole = 0; // meaningful while there are holes
+    bool m_outOfPlace = false;                // waiting in my parent's m_movedChildren
+    ChildKey m_placeKey;                      // my key in my parent's list, while I have a place there
     std::vector<std::shared_ptr<TouchListener>> m_listeners;
     Vec2 m_position;
     float m_scaleX = 1;
