@@ -5,6 +5,9 @@
 // Arguments: enemies (the bosses and the opening wave, times N: 5 N enemies), coins, shots.
 // The rows from 5 to 1 500 enemies, at 100 and at 10 000 coins, give the cost of each added
 // enemy (bench/run_benchmarks.sh takes the slopes between them from the enemies counter).
+// Every row measures the same frames of its battle, the same stretch of play after the
+// load is set up: left to run for a set time, a light row would average over minutes of
+// play and a heavy one over its first seconds, while the enemies are still walking in.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +15,9 @@
 #include "battle_setup.h"
 
 namespace {
+
+// Ten seconds of play, after the load's set-up.
+constexpr int kMeasuredFrames = 400;
 
 void BM_BattleFrame(benchmark::State& state) {
     eng::Engine engine(bench::engineOptions());
@@ -27,6 +33,9 @@ void BM_BattleFrame(benchmark::State& state) {
         battle.topUp();
         const auto start = std::chrono::steady_clock::now();
         engine.stepFrame();
+        // The engine puts a child list in order when it is next read, which in play is the
+        // draw: a frame's z changes and removals are paid for here, as in a drawn frame.
+        benchmark::DoNotOptimize(page->children().size());
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
@@ -52,6 +61,7 @@ BENCHMARK(BM_BattleFrame)
     ->Args({10, 10000, 10})  // ten times the enemies among a hundred times the coins
     ->Args({100, 10000, 10}) // both a hundred times
     ->Args({300, 10000, 10}) // 1 500 enemies among a hundred times the coins
+    ->Iterations(kMeasuredFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

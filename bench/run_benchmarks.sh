@@ -103,7 +103,9 @@ say()
 about = {
     "battle_bench": "One battle frame, headless (`Engine::stepFrame`, nothing drawn): stage 6 mission 6 with "
                     "both bosses and the opening wave (`enemies:N` is that load N times over, 5 N enemies), "
-                    "coins on the ground and enemy shots in flight, topped up between frames off the clock.",
+                    "coins on the ground and enemy shots in flight, topped up between frames off the clock. "
+                    "Every row measures the same 400 frames of play, and each frame ends by reading the battle "
+                    "layer's children, as a drawn frame's first walk does, so their deferred sort is counted.",
     "sdl_draw_bench": "Drawing one frozen battle frame at 960 x 640 into an SDL software renderer: the engine's "
                       "`SdlRenderer` against a bare SDL loop drawing the same pictures.",
     "startup_bench": "Launching to the title page's first frame, opening the profile, and building the battle "

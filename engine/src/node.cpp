@@ -52,8 +52,12 @@ Node::Node() : m_arrival(nextArrival()) {
 Node::~Node() {
     --g_liveNodes;
     // Children may outlive us through action references; they must not point back.
-    for (auto& c : m_children)
-        c->m_parent = nullptr;
+    for (auto* list : {&m_children, &m_movedChildren})
+        for (auto& c : *list) {
+            if (!c) continue;
+            c->m_parent = nullptr;
+            c->m_outOfPlace = false;
+        }
     for (auto& l : m_listeners)
         l->m_node = nullptr;
 }
@@ -76,16 +80,33 @@ void Node::addChild(std::shared_ptr<Node> child, int localZ, int tag) {
     child->m_tag = tag;
     child->m_parent = this;
     child->m_arrival = nextArrival();
+    child->m_outOfPlace = false;
     Node* raw = child.get();
-    insertSorted(std::move(child));
+    appendChild(std::move(child));
     if (m_running) raw->onEnter();
 }
 
-void Node::insertSorted(std::shared_ptr<Node> child) {
-    // Behind every child of lower or equal z: equal z keeps arrival order.
-    auto it = std::upper_bound(m_children.begin(), m_children.end(), child->m_localZ,
-                               [](int z, const std::shared_ptr<Node>& c) { return z < c->m_localZ; });
-    m_children.insert(it, std::move(child));
+void Node::appendChild(std::shared_ptr<Node> child) {
+    // The newest arrival belongs at the end unless a sibling there has a higher z. One that
+    // does not fit waits for the next sort rather than shifting the list now.
+    const ChildKey k = child->key();
+    if (m_childKeys.empty() || m_childKeys.back() < k) {
+        child->m_placeKey = k;
+        m_childKeys.push_back(k);
+        m_children.push_back(std::move(child));
+    } else {
+        child->m_outOfPlace = true;
+        m_movedChildren.push_back(std::move(child));
+    }
+}
+
+std::size_t Node::placeOf(const Node* child) const {
+    // Keys are unique (arrivals are) and empty places keep theirs, so the search is exact.
+    const auto it = std::lower_bound(m_childKeys.begin(), m_childKeys.end(), child->m_placeKey);
+    const auto i = static_cast<std::size_t>(it - m_childKeys.begin());
+    // An invariant, not misuse: a child with a parent and no wait has its place.
+    assert(i < m_children.size() && m_children[i].get() == child);
+    return i;
 }
 
 void Node::setLocalZOrder(int z) {
@@ -94,39 +115,112 @@ void Node::setLocalZOrder(int z) {
         return;
     }
     if (z == m_localZ) return;
-    // Siblings stand sorted by (z, arrival) and arrivals are unique, so a search finds this
-    // node, and the move shifts only the siblings between its old and new places: a node
-    // that follows its y among thousands of others stays cheap.
-    auto& siblings = m_parent->m_children;
-    auto before = [](const std::shared_ptr<Node>& c, std::pair<int, std::uint64_t> key) {
-        return std::pair(c->m_localZ, c->m_arrival) < key;
-    };
-    auto from = std::lower_bound(siblings.begin(), siblings.end(), std::pair(m_localZ, m_arrival), before);
-    // An invariant, not misuse: m_parent is only set and cleared with the parent's list.
-    assert(from != siblings.end() && from->get() == this);
-    const bool up = z > m_localZ;
+    // Behind every sibling of lower or equal z, as the latest arrival. Enemies set their z
+    // from their y every frame: moving each at once would shift the siblings between its
+    // old and new places, which across a crowd grows with the square of its size.
     m_localZ = z;
     m_arrival = nextArrival();
-    // Behind every sibling of lower or equal z, as the latest arrival.
-    auto byZ = [](int key, const std::shared_ptr<Node>& c) { return key < c->m_localZ; };
-    if (up) {
-        auto to = std::upper_bound(from + 1, siblings.end(), z, byZ);
-        std::rotate(from, from + 1, to);
-    } else {
-        auto to = std::upper_bound(siblings.begin(), from, z, byZ);
-        std::rotate(to, from, from + 1);
-    }
+    if (m_outOfPlace) return;
+    Node& parent = *m_parent;
+    std::shared_ptr<Node>& place = parent.m_children[parent.placeOf(this)];
+    m_outOfPlace = true;
+    const std::size_t at = static_cast<std::size_t>(&place - parent.m_children.data());
+    parent.m_movedChildren.push_back(std::move(place));
+    parent.leaveHole(at);
 }
 
-void Node::detachChild(std::size_t index) {
-    std::shared_ptr<Node> child = m_children[index];
+void Node::leaveHole(std::size_t place) const {
+    m_firstChildHole = m_childHoles == 0 ? place : std::min(m_firstChildHole, place);
+    ++m_childHoles;
+}
+
+namespace {
+struct Waiting {
+    int z;
+    std::uint64_t arrival;
+    std::shared_ptr<Node> node;
+};
+
+// Reused by every sort, so a frame's sorts allocate nothing. Sorting calls nothing that could
+// sort again, so one list serves.
+std::vector<Waiting>& sortScratch() {
+    static std::vector<Waiting> scratch;
+    return scratch;
+}
+} // namespace
+
+void Node::mendChildOrder() const {
+    // Close up the empty places, sort the waiting children alone and merge them in from the
+    // end. Arrivals are unique, so the result is the one order a stable sort by z gives.
+    std::vector<Waiting>& moved = sortScratch();
+    moved.clear();
+    for (auto& c : m_movedChildren) {
+        c->m_outOfPlace = false;
+        moved.push_back({c->m_localZ, c->m_arrival, std::move(c)});
+    }
+    m_movedChildren.clear();
+    std::sort(moved.begin(), moved.end(), [](const Waiting& a, const Waiting& b) {
+        return ChildKey{a.z, a.arrival} < ChildKey{b.z, b.arrival};
+    });
+    std::size_t kept = 0;
+    if (m_childHoles) {
+        kept = m_firstChildHole;
+        for (std::size_t r = kept; r < m_children.size(); ++r) {
+            if (!m_children[r]) continue;
+            m_childKeys[kept] = m_childKeys[r];
+            m_children[kept++] = std::move(m_children[r]);
+        }
+    } else {
+        kept = m_children.size();
+    }
+    const std::size_t size = kept + moved.size();
+    m_children.resize(size);
+    m_childKeys.resize(size);
+    std::size_t to = size, from = moved.size();
+    while (from > 0) {
+        Waiting& w = moved[from - 1];
+        const ChildKey wk{w.z, w.arrival};
+        --to;
+        if (kept > 0 && wk < m_childKeys[kept - 1]) {
+            --kept;
+            m_childKeys[to] = m_childKeys[kept];
+            m_children[to] = std::move(m_children[kept]);
+        } else {
+            w.node->m_placeKey = wk;
+            m_childKeys[to] = wk;
+            m_children[to] = std::move(w.node);
+            --from;
+        }
+    }
+    m_childHoles = 0;
+    moved.clear();
+}
+
+void Node::detachChild(Node* child) {
+    std::shared_ptr<Node> keep = child->shared_from_this();
     if (child->m_running) child->onExit();
     child->cleanup();
-    child->m_parent = nullptr;
-    // onExit may have reordered the list; find the child again.
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it != m_children.end()) m_children.erase(it);
-    if (Engine::exists()) Engine::current().deferRelease(std::move(child));
+    // onExit may have sorted the list or taken the child out already. Its place is left
+    // empty until the next sort, so a removal does not shift the siblings behind it.
+    if (child->m_parent == this) {
+        if (child->m_outOfPlace) {
+            auto it = std::find(m_movedChildren.begin(), m_movedChildren.end(), keep);
+            // An invariant, not misuse: a waiting child is in its parent's waiting list.
+            assert(it != m_movedChildren.end());
+            *it = std::move(m_movedChildren.back());
+            m_movedChildren.pop_back();
+            child->m_outOfPlace = false;
+        } else {
+            const std::size_t at = placeOf(child);
+            m_children[at].reset();
+            leaveHole(at);
+        }
+        child->m_parent = nullptr;
+        // A list nobody reads (no drawing, headless) is closed up once half of it is empty,
+        // so it cannot grow without bound; over the removals in between, that is cheap.
+        if (m_childHoles > 16 && 2 * m_childHoles > m_children.size()) mendChildOrder();
+    }
+    if (Engine::exists()) Engine::current().deferRelease(std::move(keep));
 }
 
 void Node::removeFromParent() {
@@ -134,12 +228,7 @@ void Node::removeFromParent() {
 }
 
 void Node::removeChild(Node* child) {
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].get() == child) {
-            detachChild(i);
-            return;
-        }
-    }
+    if (child && child->m_parent == this) detachChild(child);
 }
 
 void Node::removeChildByTag(int tag) {
@@ -147,17 +236,22 @@ void Node::removeChildByTag(int tag) {
 }
 
 void Node::removeAllChildren() {
-    while (!m_children.empty())
-        detachChild(m_children.size() - 1);
+    // From the front-most down; a child's onExit may reorder the rest.
+    while (childCount() > 0) {
+        sortChildren();
+        detachChild(m_children.back().get());
+    }
 }
 
 Node* Node::childByTag(int tag) const {
+    sortChildren();
     for (const auto& c : m_children)
         if (c->m_tag == tag) return c.get();
     return nullptr;
 }
 
 Node* Node::childByName(const std::string& name) const {
+    sortChildren();
     for (const auto& c : m_children)
         if (c->m_name == name) return c.get();
     return nullptr;
@@ -248,7 +342,7 @@ void Node::onEnter() {
         Engine::current().actions().resumeTarget(this);
         if (m_updateScheduled) Engine::current().scheduler().setPaused(this, false);
     }
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         if (c->m_parent == this && !c->m_running) c->onEnter();
 }
@@ -259,7 +353,7 @@ void Node::onExit() {
         Engine::current().actions().pauseTarget(this);
         if (m_updateScheduled) Engine::current().scheduler().setPaused(this, true);
     }
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         if (c->m_parent == this && c->m_running) c->onExit();
 }
@@ -267,7 +361,7 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleUpdate();
-    auto snapshot = m_children;
+    auto snapshot = children();
     for (auto& c : snapshot)
         c->cleanup();
 }
@@ -279,7 +373,7 @@ void Node::visit(Renderer& renderer, const Affine& parentToWorld, float parentOp
     Affine toWorld = parentToWorld * nodeToParent();
     float opacity = parentOpacity * static_cast<float>(m_opacity) / 255.0f;
     // Children below z 0 are drawn first, then the node, then the rest.
-    auto snapshot = m_children;
+    auto snapshot = children();
     std::size_t i = 0;
     for (; i < snapshot.size() && snapshot[i]->m_localZ < 0; ++i)
         snapshot[i]->visit(renderer, toWorld, opacity);
@@ -320,7 +414,7 @@ nlohmann::json Node::describeTree() const {
     nlohmann::json j;
     describe(j);
     nlohmann::json children = nlohmann::json::array();
-    for (const auto& c : m_children)
+    for (const auto& c : this->children())
         children.push_back(c->describeTree());
     j["children"] = std::move(children);
     return j;
@@ -328,8 +422,9 @@ nlohmann::json Node::describeTree() const {
 
 std::size_t Node::treeSize() const {
     std::size_t n = 1;
-    for (const auto& c : m_children)
-        n += c->treeSize();
+    for (auto* list : {&m_children, &m_movedChildren})
+        for (const auto& c : *list)
+            if (c) n += c->treeSize();
     return n;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/node.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -154,6 +155,141 @@ TEST_F(NodeTest, ManyZChangesKeepTheOrderOfAStableSort) {
             expected.push_back(r.name);
         ASSERT_EQ(childNames(*scene), expected) << "after change " << change;
     }
+}
+
+// Adds, removals and z changes in runs between reads, against a reference kept by hand: a
+// node that arrives or changes its z goes to the end of the arrival order, and the children
+// are that order stably sorted by z. Each read goes through a different way in (the list,
+// lookups by tag, drawing, the dump), as each must see the order mended.
+TEST_F(NodeTest, OrderAfterRunsOfChangesMatchesAStableSortWhateverReadsIt) {
+    RecordingRenderer renderer;
+    engine.setRenderer(&renderer);
+    struct Ref {
+        std::shared_ptr<Node> node;
+        int z;
+    };
+    std::vector<Ref> arrival;
+    std::vector<std::shared_ptr<Node>> outside; // removed, some with a z set while away
+    int made = 0;
+    unsigned seed = 2024;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto expected = [&arrival] {
+        std::vector<Ref> sorted = arrival;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Ref& a, const Ref& b) { return a.z < b.z; });
+        return sorted;
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // Now and then a long run, long enough for removals alone to close up the list.
+        const unsigned changes = next(8) == 0 ? 40 + next(40) : 1 + next(6);
+        for (unsigned c = 0; c < changes; ++c) {
+            const unsigned kind = arrival.empty() ? 0 : next(10);
+            const int z = static_cast<int>(next(9)) - 4; // sometimes the same z: no change
+            if (kind <= 1) { // a newcomer, or one back from outside with the z it was given there
+                std::shared_ptr<Node> n;
+                if (!outside.empty() && next(2) == 0) {
+                    n = outside.back();
+                    outside.pop_back();
+                } else {
+                    const std::string name = std::string("n").append(std::to_string(made++));
+                    n = picture(name);
+                    n->setName(name);
+                    n->setTag(static_cast<int>(next(7)));
+                    n->setLocalZOrder(z);
+                }
+                scene->addChild(n);
+                arrival.push_back({n, n->localZ()});
+            } else if (kind == 2) { // removed, in one of the three ways
+                const std::size_t pick = next(static_cast<unsigned>(arrival.size()));
+                std::shared_ptr<Node> n = arrival[pick].node;
+                const unsigned how = next(3);
+                if (how == 0) n->removeFromParent();
+                if (how == 1) scene->removeChild(n.get());
+                if (how == 2) {
+                    // By tag removes the first child in order with that tag.
+                    const std::vector<Ref> order = expected();
+                    auto first = std::find_if(order.begin(), order.end(),
+                                              [&](const Ref& r) { return r.node->tag() == n->tag(); });
+                    n = first->node;
+                    scene->removeChildByTag(n->tag());
+                }
+                std::erase_if(arrival, [&](const Ref& r) { return r.node == n; });
+                n->setLocalZOrder(z);
+                outside.push_back(n);
+            } else { // a z change
+                Ref& r = arrival[next(static_cast<unsigned>(arrival.size()))];
+                r.node->setLocalZOrder(z);
+                if (r.z != z) {
+                    Ref moved{r.node, z};
+                    std::erase_if(arrival, [&](const Ref& a) { return a.node == moved.node; });
+                    arrival.push_back(moved);
+                }
+            }
+        }
+        ASSERT_EQ(scene->childCount(), arrival.size());
+        const std::vector<Ref> order = expected();
+        std::vector<std::string> names;
+        for (const Ref& r : order)
+            names.push_back(r.node->name());
+        switch (next(4)) {
+        case 0: {
+            std::vector<std::string> seen;
+            for (const auto& c : scene->children())
+                seen.push_back(c->name());
+            ASSERT_EQ(seen, names);
+            break;
+        }
+        case 1:
+            for (int tag = 0; tag < 7; ++tag) {
+                auto first = std::find_if(order.begin(), order.end(),
+                                          [&](const Ref& r) { return r.node->tag() == tag; });
+                ASSERT_EQ(scene->childByTag(tag), first == order.end() ? nullptr : first->node.get()) << tag;
+            }
+            break;
+        case 2:
+            engine.stepFrame();
+            ASSERT_EQ(renderer.names(), names);
+            break;
+        default: {
+            std::vector<std::string> dumped;
+            const nlohmann::json tree = scene->describeTree();
+            for (const auto& c : tree["children"])
+                dumped.push_back(c["name"]);
+            ASSERT_EQ(dumped, names);
+        }
+        }
+    }
+    engine.setRenderer(nullptr);
+}
+
+// Headless, nothing may read a busy layer for a long time; removals alone then close its
+// list up now and then, and what is left keeps its order.
+TEST_F(NodeTest, ManyRemovalsWithNoReadBetweenKeepTheOrder) {
+    std::vector<std::shared_ptr<Node>> nodes;
+    for (int i = 0; i < 120; ++i) {
+        nodes.push_back(named(std::string("n").append(std::to_string(i))));
+        scene->addChild(nodes.back(), i % 7);
+    }
+    for (int i = 0; i < 120; i += 5)
+        nodes[static_cast<std::size_t>(i)]->setLocalZOrder(3); // changed ones go behind their new equals
+    std::vector<std::string> expected;
+    for (int z = 0; z < 7; ++z) {
+        for (int pass = 0; pass < 2; ++pass) // unchanged first, then the changed in order of change
+            for (int i = 0; i < 120; ++i) {
+                // Set to the z it already has is no change.
+                const bool changed = i % 5 == 0 && i % 7 != 3, kept = i % 4 == 3;
+                const int zi = changed ? 3 : i % 7;
+                if (zi == z && kept && changed == (pass == 1))
+                    expected.push_back(std::string("n").append(std::to_string(i)));
+            }
+    }
+    for (int i = 0; i < 120; ++i)
+        if (i % 4 != 3) nodes[static_cast<std::size_t>(i)]->removeFromParent();
+    EXPECT_EQ(scene->childCount(), 30u);
+    EXPECT_EQ(childNames(*scene), expected);
 }
 
 TEST_F(NodeTest, ZGivenBeforeAddingIsKept) {

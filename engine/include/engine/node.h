@@ -9,6 +9,8 @@
 //  - A running action keeps its target alive until the action ends or is stopped.
 //  - Children are kept sorted by (local z-order, order of arrival); equal z keeps
 //    insertion order. Changing a child's z-order moves it behind its new equals.
+//    The move is made lazily: a crowd that sets its z every frame marks its parent's order
+//    stale, and the order is mended once, before anything reads or walks the children.
 //  - Engine walks over children iterate a snapshot, so callbacks may add or remove
 //    siblings while the walk runs.
 // Coordinates: y up; position is where the anchor point sits in the parent; rotation
@@ -54,8 +56,11 @@ public:
     void removeChildByTag(int tag);
     void removeAllChildren();
     Node* parent() const { return m_parent; }
-    const std::vector<std::shared_ptr<Node>>& children() const { return m_children; }
-    std::size_t childCount() const { return m_children.size(); }
+    const std::vector<std::shared_ptr<Node>>& children() const {
+        sortChildren();
+        return m_children;
+    }
+    std::size_t childCount() const { return m_children.size() - m_childHoles + m_movedChildren.size(); }
     Node* childByTag(int tag) const;
     Node* childByName(const std::string& name) const;
     std::shared_ptr<Node> self() { return shared_from_this(); }
@@ -164,11 +169,37 @@ protected:
     Vec2 m_anchor{0, 0};
 
 private:
-    void insertSorted(std::shared_ptr<Node> child);
-    void detachChild(std::size_t index);
+    // Where a child sorts among its siblings.
+    struct ChildKey {
+        int z = 0;
+        std::uint64_t arrival = 0;
+        friend bool operator<(const ChildKey& a, const ChildKey& b) {
+            return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+        }
+    };
+    ChildKey key() const { return {m_localZ, m_arrival}; }
+    void appendChild(std::shared_ptr<Node> child);
+    std::size_t placeOf(const Node* child) const;
+    void detachChild(Node* child);
+    void leaveHole(std::size_t place) const;
+    void sortChildren() const {
+        if (!m_movedChildren.empty() || m_childHoles) mendChildOrder();
+    }
+    void mendChildOrder() const;
 
     Node* m_parent = nullptr;
-    std::vector<std::shared_ptr<Node>> m_children;
+    // The children in order, with m_childKeys beside them, sorted by key at all times. A
+    // removed child leaves an empty place that keeps its key, so a removal shifts nothing;
+    // a child whose key changes leaves its place the same way and waits in m_movedChildren.
+    // The next reader's sort closes the places and merges the waiting ones in, reading
+    // only the two lists and the waiting children.
+    mutable std::vector<std::shared_ptr<Node>> m_children;
+    mutable std::vector<ChildKey> m_childKeys;
+    mutable std::vector<std::shared_ptr<Node>> m_movedChildren;
+    mutable std::size_t m_childHoles = 0;
+    mutable std::size_t m_firstChildHole = 0; // meaningful while there are holes
+    bool m_outOfPlace = false;                // waiting in my parent's m_movedChildren
+    ChildKey m_placeKey;                      // my key in my parent's list, while I have a place there
     std::vector<std::shared_ptr<TouchListener>> m_listeners;
     Vec2 m_position;
     float m_scaleX = 1;
