@@ -389,6 +389,8 @@ void ActionManager::resumeTarget(const Node* target) {
             m_entries[pos].paused = false;
 }
 
+constexpr std::size_t kPrefetchAhead = 4;
+
 void ActionManager::step(double dt) {
     std::vector<Entry> released;
     assert(!m_stepping && "a step never runs inside another");
@@ -397,6 +399,9 @@ void ActionManager::step(double dt) {
     // access, since push_back may reallocate while a callback runs.
     const std::size_t count = m_entries.size();
     for (std::size_t i = 0; i < count; ++i) {
+        // A crowd's actions lie all over the heap: ask for the ones a few steps ahead now, so
+        // that their memory is on its way while this one runs.
+        if (i + kPrefetchAhead < count) __builtin_prefetch(m_entries[i + kPrefetchAhead].action.get());
         if (m_entries[i].dead || m_entries[i].paused) continue;
         // Plain pointers are enough: an entry stopped by a callback keeps its references until
         // the walk ends, and a reallocation moves the owners, not what they own.

@@ -289,7 +289,12 @@ void NewGamePage::updateAllEnemy() {
     eng::Node* hero = heroNode();
     const float heroX = hero->positionX(), heroY = hero->positionY();
 
-    for (std::size_t i = 0; i < bs.enemyNewGamePageList.size(); ++i) {
+    const auto& list = bs.enemyNewGamePageList;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        // A crowd's enemies and bodies lie all over the heap: fetch the ones a few steps ahead
+        // while this one runs (the enemy first, its body once the enemy has arrived).
+        if (i + 4 < list.size()) __builtin_prefetch(list[i + 4].get());
+        if (i + 2 < list.size()) __builtin_prefetch(list[i + 2]->enemySprite);
         std::shared_ptr<EnemyFighter> keep = bs.enemyNewGamePageList[i];
         EnemyFighter& e = *keep;
         eng::Sprite& body = *e.enemySprite;

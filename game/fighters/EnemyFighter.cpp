@@ -508,10 +508,39 @@ void EnemyFighter::initStringOfPicName(int type) {
 
 // --- playing
 
+namespace {
+
+// One animation for every enemy that plays the same frames at the same pace. A crowd of one
+// type then steps through one frame list that stays in cache, and a body change allocates no
+// new list. Nothing changes an animation once made, so sharing it shows the same frames.
+std::shared_ptr<eng::Animation> sharedBodyAnimation(std::vector<eng::SpriteFramePtr> frames, float delay) {
+    struct Kept {
+        std::uint64_t revision = 0;
+        std::unordered_multimap<std::size_t, std::shared_ptr<eng::Animation>> byHash;
+    };
+    static Kept kept;
+    if (const std::uint64_t revision = eng::frames().revision(); kept.revision != revision) {
+        kept.byHash.clear();
+        kept.revision = revision;
+    }
+    std::size_t hash = std::hash<float>{}(delay);
+    for (const eng::SpriteFramePtr& f : frames)
+        hash = hash * 1000003u ^ std::hash<const void*>{}(f.get());
+    for (auto [it, end] = kept.byHash.equal_range(hash); it != end; ++it) {
+        const eng::Animation& a = *it->second;
+        if (a.delay == static_cast<double>(delay) && a.frames == frames) return it->second;
+    }
+    auto animation = eng::Animation::create(std::move(frames), delay);
+    kept.byHash.emplace(hash, animation);
+    return animation;
+}
+
+} // namespace
+
 void EnemyFighter::playBody(std::vector<eng::SpriteFramePtr> frames, float delay, int repeats) {
     if (!enemySprite) return;
     enemySprite->stopAllActions();
-    auto animate = eng::Animate::create(eng::Animation::create(std::move(frames), delay));
+    auto animate = eng::Animate::create(sharedBodyAnimation(std::move(frames), delay));
     if (repeats == kForever) {
         enemySprite->runAction(eng::RepeatForever::create(animate));
         return;
