@@ -1,7 +1,5 @@
 #include "engine/node_finder.h"
 
-#include <vector>
-
 #include "engine/button.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -11,29 +9,39 @@ namespace eng {
 
 namespace {
 
-template <class Match> void collectInDrawingOrder(Node* node, const Match& match, std::vector<Node*>& out) {
-    if (!node->visible()) return;
-    const auto& children = node->children();
-    std::size_t i = 0;
-    for (; i < children.size() && children[i]->localZ() < 0; ++i)
-        collectInDrawingOrder(children[i].get(), match, out);
-    if (match(*node)) out.push_back(node);
-    for (; i < children.size(); ++i)
-        collectInDrawingOrder(children[i].get(), match, out);
-}
-
 bool isEnabledButton(const Node* node) {
     const auto* b = dynamic_cast<const Button*>(node);
     return b && b->isEnabled();
 }
 
+// Walks the visible tree front-most first (drawing order backwards): the first enabled
+// button that matches ends the walk, and the first match of any kind is kept in case none is.
+template <class Match> bool findFrontMost(Node* node, const Match& match, Node*& frontMost) {
+    if (!node->visible()) return false;
+    const auto& children = node->children();
+    // The same split as drawing: the children before the first one at z 0 or above go under.
+    std::size_t under = 0;
+    while (under < children.size() && children[under]->localZ() < 0)
+        ++under;
+    std::size_t i = children.size();
+    for (; i > under; --i)
+        if (findFrontMost(children[i - 1].get(), match, frontMost)) return true;
+    if (match(*node)) {
+        if (isEnabledButton(node)) {
+            frontMost = node;
+            return true;
+        }
+        if (!frontMost) frontMost = node;
+    }
+    for (; i > 0; --i)
+        if (findFrontMost(children[i - 1].get(), match, frontMost)) return true;
+    return false;
+}
+
 template <class Match> Node* findVisible(Node* root, std::string_view key, const Match& match) {
     if (!root || key.empty()) return nullptr;
-    std::vector<Node*> found;
-    collectInDrawingOrder(root, match, found);
     Node* best = nullptr;
-    for (Node* n : found) // drawing order: a later match is further in front
-        if (!best || isEnabledButton(n) || !isEnabledButton(best)) best = n;
+    findFrontMost(root, match, best);
     return best;
 }
 

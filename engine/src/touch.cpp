@@ -78,13 +78,17 @@ void EventDispatcher::dispatchNow(Node* scene, TouchPhase phase, int id, Vec2 lo
 }
 
 void EventDispatcher::dispatch(Node* scene, const Queued& q) {
+    // Front-most first, as the tree stands before any handler of this touch runs.
     std::vector<Collected> all;
-    collect(scene, all);
-    std::reverse(all.begin(), all.end()); // front-most first
+    auto collectAll = [&] {
+        collect(scene, all);
+        std::reverse(all.begin(), all.end());
+    };
 
     auto found =
         std::find_if(m_down.begin(), m_down.end(), [&](const Down& d) { return d.touch.id == q.id; });
     if (q.phase == TouchPhase::Began) {
+        collectAll();
         if (found != m_down.end()) m_down.erase(found); // a lost release: start afresh
         Down d;
         d.touch = {q.id, q.location, q.location, q.location};
@@ -116,6 +120,8 @@ void EventDispatcher::dispatch(Node* scene, const Queued& q) {
     found->touch.location = q.location;
     Touch touch = found->touch;
     bool swallowed = found->swallowed;
+    // A swallowed touch goes to its claimers only: the walk over the scene would be wasted.
+    if (!swallowed) collectAll();
     std::vector<std::shared_ptr<TouchListener>> claimers;
     for (auto& w : found->claimers)
         if (auto l = w.lock()) claimers.push_back(std::move(l));

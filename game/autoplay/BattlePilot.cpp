@@ -23,15 +23,6 @@ namespace {
 
 using Control = BattleControl;
 
-// What the pilot reads off the screen of one enemy.
-struct Foe {
-    const EnemyFighter* enemy = nullptr;
-    eng::Vec2 shadow; // where its hits are tested
-    bool boss = false;
-    bool down = false;     // knocked down or dying: harmless and untouchable for now
-    bool striking = false; // in an attack animation
-};
-
 // A skill is worth its energy on a target within this many points of the hero's row.
 constexpr float kSkillRowDy = 120;
 
@@ -53,9 +44,10 @@ float skillReach(int hero) {
 } // namespace
 
 // One look at the battle, taken once a frame before anything is decided. The target points
-// into its own list of foes, so it is never copied.
+// into the list of foes, which the pilot lends it and refills on the next look, so a
+// snapshot is never copied nor kept past its frame.
 struct BattlePilot::Snapshot {
-    explicit Snapshot(const BattleState& battle);
+    Snapshot(const BattleState& battle, std::vector<Foe>& foes);
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
@@ -80,7 +72,7 @@ struct BattlePilot::Snapshot {
     eng::Vec2 heroShadow;
     float facing = 1;
     bool busy = false;
-    std::vector<Foe> foes;
+    const std::vector<Foe>& foes;
     // The nearest enemy that can be hit, rows counting double.
     const Foe* target = nullptr;
     // How far the nearest enemy is, down or not.
@@ -151,7 +143,8 @@ void BattlePilot::steer(float dx, float dy) {
     m_controls.setDirections(dy > 6, dy < -6, left, right);
 }
 
-BattlePilot::Snapshot::Snapshot(const BattleState& live) : battle(live), role(*live.roleGameFighter) {
+BattlePilot::Snapshot::Snapshot(const BattleState& live, std::vector<Foe>& found)
+    : battle(live), role(*live.roleGameFighter), foes(found) {
     const eng::Node* heroNode = role.roleFighterSkeletonNode;
     W = battle.newGamePageVisibleSize.width;
     topShadowY = 0.35f * battle.newGamePageVisibleSize.height - kHeroShadowDrop;
@@ -160,6 +153,7 @@ BattlePilot::Snapshot::Snapshot(const BattleState& live) : battle(live), role(*l
     facing = heroNode->scaleX() < 0 ? -1.0f : 1.0f;
     busy = role.isAttacking || role.isBeHited;
 
+    found.clear();
     for (const auto& e : battle.enemyNewGamePageList) {
         if (!e->enemySprite || !e->enemyShadow || e->isRemove) continue;
         Foe f;
@@ -168,7 +162,7 @@ BattlePilot::Snapshot::Snapshot(const BattleState& live) : battle(live), role(*l
         f.boss = isBossType(e->enemyType);
         f.down = e->isFallDown || e->enemyLife <= 0;
         f.striking = hitsByContact(e->enemyState) && !e->isBeHit && !f.down;
-        foes.push_back(f);
+        found.push_back(f);
     }
 
     float best = std::numeric_limits<float>::max();
@@ -282,7 +276,7 @@ void BattlePilot::think() {
         return;
     }
     if (!live->roleGameFighter->roleFighterSkeletonNode) return;
-    const Snapshot s(*live);
+    const Snapshot s(*live, m_foes);
 
     const bool danger = s.strikeCanLand() || (!s.busy && s.threatWithin(6));
     const bool dodging = watchForTheBomb(s);

@@ -5,10 +5,14 @@
 // It never calls a game function and never writes game state.
 #pragma once
 
+#include <vector>
+
+#include <engine/geometry.h>
 #include <engine/virtual_controls.h>
 
 #include "battle/input_bindings.h"
 
+class EnemyFighter;
 class NewGamePage;
 
 class BattlePilot {
@@ -29,6 +33,14 @@ public:
     eng::VirtualControls& controls() { return m_controls; }
 
 private:
+    // What the pilot reads off the screen of one enemy.
+    struct Foe {
+        const EnemyFighter* enemy = nullptr;
+        eng::Vec2 shadow; // where its hits are tested
+        bool boss = false;
+        bool down = false;     // knocked down or dying: harmless and untouchable for now
+        bool striking = false; // in an attack animation
+    };
     struct Snapshot;
     struct Aim;
 
@@ -59,4 +71,6 @@ private:
     int m_guardFrames = 0; // keeps the guard up a little past the strike
     int m_dodgeFrames = 0; // staying out of reach of a bomb on its way
     int m_zig = 0;         // alternates the sideways lean of a straight up or down walk
+    // The snapshot's foes, refilled every frame: kept so that a look allocates nothing.
+    std::vector<Foe> m_foes;
 };

@@ -88,7 +88,12 @@ public:
     void addHitSpark(float x, float y, bool flipX, float scale);
 
     // The hero's hits.
-    static bool isRectCollision(const HitRect& a, const HitRect& b);
+    // Inline: the coin loop asks it for every lying coin every frame.
+    static bool isRectCollision(const HitRect& a, const HitRect& b) {
+        if (a.x + a.w / 2 < b.x - b.w / 2 || a.x - a.w / 2 > b.x + b.w / 2) return false;
+        if (a.y + a.h / 2 < b.y - b.h / 2 || a.y - a.h / 2 > b.y + b.h / 2) return false;
+        return true;
+    }
     void doSometingWithHitEnemy(int kind, EnemyFighter* enemy, float damage);
     void BoxHitedOrBroken(BoxObject* box);
 

@@ -1,5 +1,6 @@
 // Coins in battle: thrown on an arc, lying until the hero walks over them, flown to the
 // counter and counted there one at a time by the frame loop.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,13 +34,24 @@ void playEffect(const char* file) {
 }
 
 // The counter flash's frames are not named by the usual rule: "chijinbi/0000" … "chijinbi/0011".
+// Every coin counted asks for them: the run, found whole, is kept until the frame cache changes
+// (a missing frame is looked up, and so reported, every time).
 std::vector<eng::SpriteFramePtr> flashFrames() {
-    eng::frames().addSpriteFramesWithFile("chijinbi.plist");
+    constexpr int kFlashFrames = 12;
+    static std::uint64_t keptRevision = 0;
+    static std::vector<eng::SpriteFramePtr> kept;
+    eng::SpriteFrameCache& cache = eng::frames();
+    cache.addSpriteFramesWithFile("chijinbi.plist");
+    if (!kept.empty() && keptRevision == cache.revision()) return kept;
     std::vector<eng::SpriteFramePtr> frames;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < kFlashFrames; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, i <= 9 ? "%s0%d" : "%s%d", "chijinbi/00", i);
-        if (eng::SpriteFramePtr frame = eng::frames().frameByName(name)) frames.push_back(std::move(frame));
+        if (eng::SpriteFramePtr frame = cache.frameByName(name)) frames.push_back(std::move(frame));
+    }
+    if (frames.size() == static_cast<std::size_t>(kFlashFrames)) {
+        kept = frames;
+        keptRevision = cache.revision();
     }
     return frames;
 }
@@ -107,15 +119,17 @@ void NewGamePage::updateCoins() {
     // Nothing in the walk moves the hero: one box serves every coin.
     const HitRect heroBox = heroNode ? heroCoinBox(*heroNode) : HitRect{};
     for (std::size_t i = 0; i < bs.coinNewGameList.size(); ++i) {
-        const std::shared_ptr<Coin> coin = bs.coinNewGameList[i];
+        // The list holds the coin until it is erased below, and nothing in between changes the
+        // list: a plain pointer spares a count up and down per coin per frame.
+        Coin* coin = bs.coinNewGameList[i].get();
         eng::Sprite* picture = coin->coinSprite;
         if (coin->isCanAdd) {
             picture->setPositionX(coin->coinWorld_X - bs.offSet_NewGame_X);
             if (heroNode && isRectCollision(coinBox(*picture), heroBox)) {
                 picture->runAction(eng::Sequence::create(
                     eng::MoveTo::create(1.0, {0.88f * W, 0.95f * H}),
-                    eng::CallFuncN::create(
-                        eng::whileAlive(this, &NewGamePage::coinAddToLabel, eng::NodeRef<Coin>(coin)))));
+                    eng::CallFuncN::create(eng::whileAlive(this, &NewGamePage::coinAddToLabel,
+                                                           eng::NodeRef<Coin>(bs.coinNewGameList[i])))));
                 picture->removeAllChildren();
                 coin->isCanAdd = false;
                 playEffect("sound/sound_coin3.mp3");

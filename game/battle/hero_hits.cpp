@@ -95,12 +95,6 @@ bool isMeleeState(int state) {
     return false;
 }
 
-bool NewGamePage::isRectCollision(const HitRect& a, const HitRect& b) {
-    if (a.x + a.w / 2 < b.x - b.w / 2 || a.x - a.w / 2 > b.x + b.w / 2) return false;
-    if (a.y + a.h / 2 < b.y - b.h / 2 || a.y - a.h / 2 > b.y + b.h / 2) return false;
-    return true;
-}
-
 void NewGamePage::heroHitEnemies() {
     const RoleFighterObject& role = *bs.roleGameFighter;
     const int frame = heroTimelineFrame();

@@ -69,11 +69,3 @@ HitRect heroShotTarget(int kind, const EnemyFighter& e) {
     const BoxSize size = kind == 21 ? kBeamTargetBox : kHeroShotBox;
     return {ex, e.enemySprite->positionY(), size.w, size.h};
 }
-
-HitRect coinBox(const eng::Sprite& coin) {
-    return {coin.positionX(), coin.positionY(), coin.contentSize().width, coin.contentSize().height};
-}
-
-HitRect heroCoinBox(const eng::Node& hero) {
-    return {hero.positionX(), hero.positionY() - kHeroCoinDrop, kHeroCoinBox.w, kHeroCoinBox.h};
-}

@@ -72,5 +72,10 @@ EnemyShotTest enemyShotTest(int kind, const eng::Sprite& shot);
 HitRect heroShotBox(int kind, const eng::Sprite& shot);
 HitRect heroShotTarget(int kind, const EnemyFighter& e);
 
-HitRect coinBox(const eng::Sprite& coin);
-HitRect heroCoinBox(const eng::Node& hero);
+// Inline, as the coin loop tests every lying coin every frame. A coin at its picture.
+inline HitRect coinBox(const eng::Node& coin) {
+    return {coin.positionX(), coin.positionY(), coin.contentSize().width, coin.contentSize().height};
+}
+inline HitRect heroCoinBox(const eng::Node& hero) {
+    return {hero.positionX(), hero.positionY() - kHeroCoinDrop, kHeroCoinBox.w, kHeroCoinBox.h};
+}

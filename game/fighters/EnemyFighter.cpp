@@ -363,27 +363,27 @@ struct FoundFrames {
     std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>, PrefixHash, std::equal_to<>> byPrefix;
 };
 
-} // namespace
+// Frame numbers from 0 up to this are kept.
+constexpr int kMostKept = 1000;
 
-eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
-    // Called for every frame of every action an enemy starts, always naming the same few
-    // sequences: a frame found once is kept until the cache changes. Missing frames are not
-    // kept, so each miss still goes through the reporting fallback.
-    constexpr int kMostKept = 1000;
+// The frames kept under prefix, for the cache as it is now; null for a number not kept.
+std::vector<eng::SpriteFramePtr>* keptFrames(const char* prefix, int index) {
+    if (index < 0 || index >= kMostKept) return nullptr;
     static FoundFrames found;
     const std::uint64_t revision = eng::frames().revision();
     if (found.revision != revision) {
         found.byPrefix.clear();
         found.revision = revision;
     }
-    std::vector<eng::SpriteFramePtr>* slots = nullptr;
+    auto it = found.byPrefix.find(std::string_view(prefix));
+    if (it == found.byPrefix.end()) it = found.byPrefix.try_emplace(std::string(prefix)).first;
+    return &it->second;
+}
+
+// The frame numbered index, from slots when it is kept there, else looked up and kept.
+eng::SpriteFramePtr frameKeptIn(std::vector<eng::SpriteFramePtr>* slots, const char* prefix, int index) {
     const auto slot = static_cast<std::size_t>(index);
-    if (index >= 0 && index < kMostKept) {
-        auto it = found.byPrefix.find(std::string_view(prefix));
-        if (it == found.byPrefix.end()) it = found.byPrefix.try_emplace(std::string(prefix)).first;
-        slots = &it->second;
-        if (slot < slots->size() && (*slots)[slot]) return (*slots)[slot];
-    }
+    if (slots && slot < slots->size() && (*slots)[slot]) return (*slots)[slot];
     if (eng::SpriteFramePtr frame = findEnemyFrame(prefix, index)) {
         if (slots) {
             if (slots->size() <= slot) slots->resize(slot + 1);
@@ -396,14 +396,26 @@ eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
     return eng::SpriteFrame::create("emptySprite.png", {0, 0, 2, 2});
 }
 
+} // namespace
+
+eng::SpriteFramePtr EnemyFighter::enemyFrame(const char* prefix, int index) {
+    // Called for every frame of every action an enemy starts, always naming the same few
+    // sequences: a frame found once is kept until the cache changes. Missing frames are not
+    // kept, so each miss still goes through the reporting fallback.
+    return frameKeptIn(keptFrames(prefix, index), prefix, index);
+}
+
 std::vector<eng::SpriteFramePtr> EnemyFighter::enemyFrames(const char* plist, const char* prefix, int first,
                                                            int last) {
     std::vector<eng::SpriteFramePtr> frames;
     // Records a type does not have are empty: nothing to load.
     if (first > last || !*plist) return frames;
     eng::frames().addSpriteFramesWithFile(plist);
+    frames.reserve(static_cast<std::size_t>(last - first) + 1);
+    // Nothing in the walk changes the cache: the prefix is looked up once for the whole run.
+    std::vector<eng::SpriteFramePtr>* slots = keptFrames(prefix, std::clamp(first, 0, kMostKept - 1));
     for (int i = first; i <= last; ++i)
-        frames.push_back(enemyFrame(prefix, i));
+        frames.push_back(frameKeptIn(i >= 0 && i < kMostKept ? slots : nullptr, prefix, i));
     return frames;
 }
 

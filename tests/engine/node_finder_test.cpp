@@ -107,6 +107,32 @@ const Case kCases[] = {
          s.addChild(button("ok.png", m), 2);
      },
      "ok.png", true, 0},
+    {"an enabled button behind a disabled one in front",
+     [](eng::Node& s, auto& m) {
+         s.addChild(button("ok.png", m), 1);
+         s.addChild(button("ok.png", m), 2);
+         static_cast<eng::Button*>(m[1])->setEnabled(false);
+     },
+     "ok.png", true, 0},
+    {"an enabled button under its parent's back wins over a node in front",
+     [](eng::Node& s, auto& m) {
+         auto parent = eng::Sprite::create("ok.png");
+         m.push_back(parent.get());
+         parent->addChild(button("ok.png", m), -1);
+         s.addChild(parent, 1);
+         auto cover = eng::Sprite::create("ok.png");
+         m.push_back(cover.get());
+         s.addChild(cover, 2);
+     },
+     "ok.png", true, 1},
+    {"a child under the back of a later sibling is in front of an earlier sibling",
+     [](eng::Node& s, auto& m) {
+         s.addChild(named("knob", m), 1);
+         auto panel = named("panel", m);
+         panel->addChild(named("knob", m), -1);
+         s.addChild(panel, 2);
+     },
+     "knob", false, 2},
     {"a button by its title",
      [](eng::Node& s, auto& m) {
          s.addChild(button("panel_btn.png", m));

@@ -4,6 +4,7 @@
 #include <engine/engine.h>
 #include <engine/touch.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,78 @@ TEST(TouchDispatch, AllTouchListenersFrontMostFirst) {
     EXPECT_EQ(r.events, (std::vector<std::string>{"front:began:7", "middle:began:7", "back:began:7",
                                                   "front:moved:7", "middle:moved:7", "back:moved:7",
                                                   "front:ended:7", "middle:ended:7", "back:ended:7"}));
+}
+
+// A one-touch listener that claims on began and records its later phases.
+std::shared_ptr<eng::TouchListener> claimer(Recorder& r, const std::string& name, bool swallow) {
+    auto l = std::make_shared<eng::TouchListener>(eng::TouchListener::Kind::OneByOne);
+    l->swallow = swallow;
+    l->onBegan = [&r, name](const eng::Touch& t) {
+        r.events.push_back(name + ":began:" + std::to_string(t.id));
+        return true;
+    };
+    l->onMoved = [&r, name](const eng::Touch& t) {
+        r.events.push_back(name + ":moved:" + std::to_string(t.id));
+    };
+    l->onEnded = [&r, name](const eng::Touch& t) {
+        r.events.push_back(name + ":ended:" + std::to_string(t.id));
+    };
+    return l;
+}
+
+TEST(TouchDispatch, AClaimerThatSwallowsKeepsEveryPhaseFromTheOthers) {
+    struct Case {
+        bool swallow;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {true, {"button:began:4", "button:moved:4", "button:ended:4"}},
+        {false,
+         {"button:began:4", "all:began:4", "button:moved:4", "all:moved:4", "button:ended:4", "all:ended:4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swallow ? "swallows" : "lets through");
+        eng::Engine engine;
+        auto scene = std::make_shared<eng::Scene>();
+        engine.director().runWithScene(scene);
+        auto button = std::make_shared<eng::Node>();
+        auto back = std::make_shared<eng::Node>();
+        scene->addChild(button, 2);
+        scene->addChild(back, 1);
+        Recorder r;
+        button->addTouchListener(claimer(r, "button", c.swallow));
+        back->addTouchListener(r.allAtOnce("all"));
+        engine.events().queueTouch(eng::TouchPhase::Began, 4, {1, 1});
+        engine.events().queueTouch(eng::TouchPhase::Moved, 4, {2, 2});
+        engine.events().queueTouch(eng::TouchPhase::Ended, 4, {2, 2});
+        engine.stepFrame();
+        EXPECT_EQ(r.events, c.expected);
+    }
+}
+
+TEST(TouchDispatch, ListenersAddedByAHandlerHearTheNextTouchChangeOnly) {
+    eng::Engine engine;
+    auto scene = std::make_shared<eng::Scene>();
+    engine.director().runWithScene(scene);
+    auto button = std::make_shared<eng::Node>();
+    auto late = std::make_shared<eng::Node>();
+    scene->addChild(button, 2);
+    scene->addChild(late, 1);
+    Recorder r;
+    auto l = claimer(r, "button", false);
+    // Its move adds a listener: the scene as it stood before the handler decides who hears
+    // that move, so the new one first hears the end.
+    l->onMoved = [&](const eng::Touch& t) {
+        r.events.push_back("button:moved:" + std::to_string(t.id));
+        late->addTouchListener(r.allAtOnce("late"));
+    };
+    button->addTouchListener(l);
+    engine.events().queueTouch(eng::TouchPhase::Began, 5, {1, 1});
+    engine.events().queueTouch(eng::TouchPhase::Moved, 5, {2, 2});
+    engine.events().queueTouch(eng::TouchPhase::Ended, 5, {2, 2});
+    engine.stepFrame();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"button:began:5", "button:moved:5", "button:ended:5",
+                                                  "late:ended:5"}));
 }
 
 TEST(TouchDispatch, MovesWithoutABeganAndTouchesDuringATransitionAreDropped) {

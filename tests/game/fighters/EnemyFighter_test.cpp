@@ -331,6 +331,21 @@ TEST_F(EnemyTest, CollectingFramesNeverLeavesHoles) {
     EXPECT_TRUE(engine.frames().isSheetLoaded("mon1/mrun_1.plist"));
 }
 
+TEST_F(EnemyTest, ARunAskedForAgainFollowsTheCacheChangesAsSingleFramesDo) {
+    const auto before = EnemyFighter::enemyFrames("mon1/mrun_1.plist", "m102", 20, 24);
+    ASSERT_EQ(before.size(), 5u);
+    EXPECT_EQ(EnemyFighter::enemyFrames("mon1/mrun_1.plist", "m102", 20, 24), before);
+    for (int i = 20; i <= 24; ++i)
+        EXPECT_EQ(EnemyFighter::enemyFrame("m102", i), before[static_cast<std::size_t>(i - 20)]);
+    auto replaced = eng::SpriteFrame::create(kEmpty, {0, 0, 3, 3});
+    engine.frames().addSpriteFrame(replaced, frameOf("m102", 22));
+    const auto after = EnemyFighter::enemyFrames("mon1/mrun_1.plist", "m102", 20, 24);
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[2], replaced);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(EnemyFighter::enemyFrame("m102", 22), replaced);
+}
+
 // --- type table
 
 struct ActionExpect {
