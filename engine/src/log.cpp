@@ -20,6 +20,7 @@ void Log::writev(const char* tag, const char* fmt, va_list args) {
     }
     if (m_mirror) m_mirror->append(line + "\n");
     m_lines.push_back(std::move(line));
+    if (m_lines.size() > kKeptLines) m_lines.pop_front();
 }
 
 void Log::write(const char* tag, const char* fmt, ...) {
@@ -50,7 +51,7 @@ Log::~Log() {
 
 std::vector<std::string> Log::lines() const {
     std::lock_guard lock(m_mutex);
-    return m_lines;
+    return {m_lines.begin(), m_lines.end()};
 }
 
 bool Log::contains(std::string_view needle) const {

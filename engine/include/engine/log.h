@@ -1,9 +1,11 @@
 // The debug log: printf-style lines kept in memory (tests and the driver read them)
-// and echoed to stderr when echo is on. Owned by the engine context.
+// and echoed to stderr when echo is on. Owned by the engine context. Memory keeps the newest
+// kKeptLines, so hours of play do not grow it without end; the file and the mirror get all.
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -15,6 +17,8 @@ class SignalSafeText;
 
 class Log {
 public:
+    static constexpr std::size_t kKeptLines = 20000;
+
     void write(const char* tag, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
     void writev(const char* tag, const char* fmt, va_list args);
 
@@ -36,7 +40,7 @@ public:
 
 private:
     mutable std::mutex m_mutex; // host callbacks may log from their own thread
-    std::vector<std::string> m_lines;
+    std::deque<std::string> m_lines;
     std::unordered_set<const void*> m_reportedSites;
     bool m_echo = false;
     std::FILE* m_file = nullptr;
