@@ -9,10 +9,6 @@
 namespace eng {
 
 namespace {
-// Frame time accumulates in steps of 0.025 s, which binary floating point cannot
-// hold exactly; comparisons allow for the rounding of a few thousand additions.
-constexpr double kTimeEpsilon = 1e-7;
-
 // The action the manager is stepping, and whether a call-back inside it stopped it:
 // stopping is at once, so a chain must not go on to its next actions in that step.
 const Action* g_stepping = nullptr;
@@ -40,11 +36,8 @@ void IntervalAction::startWithTarget(Node* target) {
 
 double IntervalAction::advance(double dt) {
     if (m_done) return dt;
-    m_elapsed += dt;
-    if (m_elapsed + kTimeEpsilon >= m_duration) {
-        double leftover = std::max(0.0, m_elapsed - m_duration);
-        m_elapsed = m_duration;
-        m_done = true;
+    double leftover = 0;
+    if (addTime(dt, leftover)) {
         update(1.0f);
         return leftover;
     }

@@ -161,7 +161,14 @@ void Animate::startWithTarget(Node* target) {
 }
 
 double Animate::advance(double dt) {
-    if (m_frameCount == 0 || m_loops >= 0) return IntervalAction::advance(dt);
+    if (m_frameCount == 0 || m_loops >= 0) {
+        // The interval's own step, less its t: the frame follows the elapsed time alone.
+        if (m_done) return dt;
+        double leftover = 0;
+        addTime(dt, leftover);
+        Animate::update(0);
+        return leftover;
+    }
     // For ever: elapsed keeps growing; the frame follows it modulo one loop.
     m_elapsed += dt;
     double loop = static_cast<double>(m_frameCount) * m_delay;

@@ -11,6 +11,7 @@
 // actions without calling it.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -68,6 +69,19 @@ public:
     double elapsed() const { return m_elapsed; }
 
 protected:
+    // Adds dt to the elapsed time; true once that reaches the duration, with what is left over.
+    bool addTime(double dt, double& leftover) {
+        m_elapsed += dt;
+        if (m_elapsed + kTimeEpsilon < m_duration) return false;
+        leftover = std::max(0.0, m_elapsed - m_duration);
+        m_elapsed = m_duration;
+        m_done = true;
+        return true;
+    }
+
+    // Frame time accumulates in steps of 0.025 s, which binary floating point cannot
+    // hold exactly; comparisons allow for the rounding of a few thousand additions.
+    static constexpr double kTimeEpsilon = 1e-7;
     double m_duration = 0;
     double m_elapsed = 0;
     bool m_done = false;
