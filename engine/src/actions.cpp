@@ -9,6 +9,15 @@
 namespace eng {
 
 namespace {
+// True when every part of a chain restarts in place, so the chain does too.
+bool allRestartInPlace(const std::vector<ActionPtr>& actions) {
+    return std::all_of(actions.begin(), actions.end(),
+                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+}
+
+// How far ahead the step asks for the actions it will walk next.
+constexpr std::size_t kPrefetchAhead = 4;
+
 // The action the manager is stepping, and whether a call-back inside it stopped it:
 // stopping is at once, so a chain must not go on to its next actions in that step.
 const Action* g_stepping = nullptr;
@@ -183,8 +192,7 @@ double Sequence::duration() const {
 }
 
 bool Sequence::restartsInPlace() const {
-    return std::all_of(m_actions.begin(), m_actions.end(),
-                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+    return allRestartInPlace(m_actions);
 }
 
 ActionPtr Sequence::clone() const {
@@ -232,8 +240,7 @@ double Spawn::duration() const {
 }
 
 bool Spawn::restartsInPlace() const {
-    return std::all_of(m_actions.begin(), m_actions.end(),
-                       [](const ActionPtr& a) { return a->restartsInPlace(); });
+    return allRestartInPlace(m_actions);
 }
 
 ActionPtr Spawn::clone() const {
@@ -381,8 +388,6 @@ void ActionManager::resumeTarget(const Node* target) {
         for (std::size_t pos : it->second)
             m_entries[pos].paused = false;
 }
-
-constexpr std::size_t kPrefetchAhead = 4;
 
 void ActionManager::step(double dt) {
     std::vector<Entry> released;

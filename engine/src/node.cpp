@@ -122,10 +122,9 @@ void Node::setLocalZOrder(int z) {
     m_arrival = nextArrival();
     if (m_outOfPlace) return;
     Node& parent = *m_parent;
-    std::shared_ptr<Node>& place = parent.m_children[parent.placeOf(this)];
+    const std::size_t at = parent.placeOf(this);
     m_outOfPlace = true;
-    const std::size_t at = static_cast<std::size_t>(&place - parent.m_children.data());
-    parent.m_movedChildren.push_back(std::move(place));
+    parent.m_movedChildren.push_back(std::move(parent.m_children[at]));
     parent.leaveHole(at);
 }
 

@@ -172,7 +172,7 @@ double Animate::advance(double dt) {
     // For ever: elapsed keeps growing; the frame follows it modulo one loop.
     m_elapsed += dt;
     double loop = static_cast<double>(m_frameCount) * m_delay;
-    double inLoop = loop > 0 ? std::fmod(m_elapsed + 1e-7, loop) : 0;
+    double inLoop = loop > 0 ? std::fmod(m_elapsed + kTimeEpsilon, loop) : 0;
     show(static_cast<int>(inLoop / m_delay));
     return 0;
 }
@@ -181,7 +181,7 @@ void Animate::update(float) {
     if (m_frameCount == 0 || m_delay <= 0) return;
     const int n = m_frameCount;
     // From the elapsed frame time (not t), so the frame boundaries are exact multiples.
-    auto index = static_cast<long>((m_elapsed + 1e-7) / m_delay);
+    auto index = static_cast<long>((m_elapsed + kTimeEpsilon) / m_delay);
     int loops = m_loops > 0 ? m_loops : 1;
     if (index >= static_cast<long>(n) * loops) index = static_cast<long>(n) * loops - 1;
     // Most animations play once: no division for them.

@@ -1,6 +1,5 @@
 // Coins in battle: thrown on an arc, lying until the hero walks over them, flown to the
 // counter and counted there one at a time by the frame loop.
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "battle/NewGamePage.h"
 #include "battle/hit_boxes.h"
 #include "battle/state.h"
+#include "common/SheetFrames.h"
 #include "common/saturating.h"
 #include "fighters/RoleFighterObject.h"
 #include "profile/DateSave.h"
@@ -38,21 +38,18 @@ void playEffect(const char* file) {
 // (a missing frame is looked up, and so reported, every time).
 std::vector<eng::SpriteFramePtr> flashFrames() {
     constexpr int kFlashFrames = 12;
-    static std::uint64_t keptRevision = 0;
-    static std::vector<eng::SpriteFramePtr> kept;
+    static FrameCacheKept<std::vector<eng::SpriteFramePtr>> run;
     eng::SpriteFrameCache& cache = eng::frames();
     cache.addSpriteFramesWithFile("chijinbi.plist");
-    if (!kept.empty() && keptRevision == cache.revision()) return kept;
+    std::vector<eng::SpriteFramePtr>& kept = run.current();
+    if (!kept.empty()) return kept;
     std::vector<eng::SpriteFramePtr> frames;
     for (int i = 0; i < kFlashFrames; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, i <= 9 ? "%s0%d" : "%s%d", "chijinbi/00", i);
         if (eng::SpriteFramePtr frame = cache.frameByName(name)) frames.push_back(std::move(frame));
     }
-    if (frames.size() == static_cast<std::size_t>(kFlashFrames)) {
-        kept = frames;
-        keptRevision = cache.revision();
-    }
+    if (frames.size() == static_cast<std::size_t>(kFlashFrames)) kept = frames;
     return frames;
 }
 

@@ -1,20 +1,13 @@
 #include "common/SheetFrames.h"
 
-#include <cstdint>
 #include <unordered_map>
-
-#include <engine/engine.h>
 
 #include "common/FrameName.h"
 
 std::vector<eng::SpriteFramePtr> sheetFrames(const std::string& prefix, int first, int last) {
-    static std::uint64_t keptRevision = 0;
-    static std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>> kept;
+    static FrameCacheKept<std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>>> runs;
+    auto& kept = runs.current();
     eng::SpriteFrameCache& cache = eng::frames();
-    if (cache.revision() != keptRevision) {
-        kept.clear();
-        keptRevision = cache.revision();
-    }
     std::string key = prefix;
     key += '\n';
     key += std::to_string(first);
@@ -29,6 +22,6 @@ std::vector<eng::SpriteFramePtr> sheetFrames(const std::string& prefix, int firs
         else
             whole = false;
     }
-    if (whole && cache.revision() == keptRevision) kept.emplace(std::move(key), frames);
+    if (whole && cache.revision() == runs.revision()) kept.emplace(std::move(key), frames);
     return frames;
 }

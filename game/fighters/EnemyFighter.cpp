@@ -20,6 +20,7 @@
 #include <engine/engine.h>
 #include <engine/log.h>
 
+#include "common/SheetFrames.h"
 #include "profile/DateSave.h"
 
 eng::Size enemyVisibleSize;
@@ -357,11 +358,9 @@ struct PrefixHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// Frames found by number under each prefix, for the frame cache revision they were found in.
-struct FoundFrames {
-    std::uint64_t revision = 0;
-    std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>, PrefixHash, std::equal_to<>> byPrefix;
-};
+// Frames found by number under each prefix.
+using FoundFrames =
+    std::unordered_map<std::string, std::vector<eng::SpriteFramePtr>, PrefixHash, std::equal_to<>>;
 
 // Frame numbers from 0 up to this are kept.
 constexpr int kMostKept = 1000;
@@ -369,14 +368,10 @@ constexpr int kMostKept = 1000;
 // The frames kept under prefix, for the cache as it is now; null for a number not kept.
 std::vector<eng::SpriteFramePtr>* keptFrames(const char* prefix, int index) {
     if (index < 0 || index >= kMostKept) return nullptr;
-    static FoundFrames found;
-    const std::uint64_t revision = eng::frames().revision();
-    if (found.revision != revision) {
-        found.byPrefix.clear();
-        found.revision = revision;
-    }
-    auto it = found.byPrefix.find(std::string_view(prefix));
-    if (it == found.byPrefix.end()) it = found.byPrefix.try_emplace(std::string(prefix)).first;
+    static FrameCacheKept<FoundFrames> kept;
+    FoundFrames& found = kept.current();
+    auto it = found.find(std::string_view(prefix));
+    if (it == found.end()) it = found.try_emplace(std::string(prefix)).first;
     return &it->second;
 }
 
@@ -526,24 +521,17 @@ namespace {
 // type then steps through one frame list that stays in cache, and a body change allocates no
 // new list. Nothing changes an animation once made, so sharing it shows the same frames.
 std::shared_ptr<eng::Animation> sharedBodyAnimation(std::vector<eng::SpriteFramePtr> frames, float delay) {
-    struct Kept {
-        std::uint64_t revision = 0;
-        std::unordered_multimap<std::size_t, std::shared_ptr<eng::Animation>> byHash;
-    };
-    static Kept kept;
-    if (const std::uint64_t revision = eng::frames().revision(); kept.revision != revision) {
-        kept.byHash.clear();
-        kept.revision = revision;
-    }
+    static FrameCacheKept<std::unordered_multimap<std::size_t, std::shared_ptr<eng::Animation>>> kept;
+    auto& byHash = kept.current();
     std::size_t hash = std::hash<float>{}(delay);
     for (const eng::SpriteFramePtr& f : frames)
         hash = hash * 1000003u ^ std::hash<const void*>{}(f.get());
-    for (auto [it, end] = kept.byHash.equal_range(hash); it != end; ++it) {
+    for (auto [it, end] = byHash.equal_range(hash); it != end; ++it) {
         const eng::Animation& a = *it->second;
         if (a.delay == static_cast<double>(delay) && a.frames == frames) return it->second;
     }
     auto animation = eng::Animation::create(std::move(frames), delay);
-    kept.byHash.emplace(hash, animation);
+    byHash.emplace(hash, animation);
     return animation;
 }
 
